@@ -1,0 +1,44 @@
+#include "design.h"
+
+#include <QFontDatabase>
+#include <QWidget>
+
+namespace vantor::ui {
+namespace {
+
+constexpr int designDpi = 96;
+
+// Fonts named by the layouts that a Linux desktop does not ship, with the installed
+// family of the same style to use instead.
+QString installedFamily(const QString& family) {
+    if (QFontDatabase::hasFamily(family))
+        return family;
+    const bool serif = family == QLatin1String("Garamond");
+    const QString fallback = serif ? QStringLiteral("DejaVu Serif") : QStringLiteral("DejaVu Sans");
+    return QFontDatabase::hasFamily(fallback) ? fallback : family;
+}
+
+} // namespace
+
+QFont designFont(const QString& family, int pixelHeight, bool bold) {
+    QFont font(installedFamily(family));
+    font.setPixelSize(pixelHeight);
+    font.setBold(bold);
+    return font;
+}
+
+DesignScale DesignScale::forWidget(const QWidget& widget) {
+    return DesignScale(widget.logicalDpiY());
+}
+
+int DesignScale::operator()(int designPixels) const {
+    // Rounded like the original toolkit's MulDiv, half away from zero.
+    const long long scaled = static_cast<long long>(designPixels) * dpi_;
+    return static_cast<int>((scaled + (scaled >= 0 ? designDpi / 2 : -designDpi / 2)) / designDpi);
+}
+
+QRect DesignScale::operator()(const QRect& r) const {
+    return QRect((*this)(r.x()), (*this)(r.y()), (*this)(r.width()), (*this)(r.height()));
+}
+
+} // namespace vantor::ui

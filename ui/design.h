@@ -1,0 +1,31 @@
+#pragma once
+// Windows are laid out in the pixels of a 96 dpi screen; these helpers turn the design's
+// fonts and sizes into what this screen and its installed fonts can show.
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+namespace vantor::ui {
+
+// A font of the given family at the given character height in pixels. Families the
+// machine lacks fall back to an installed font of the same style (sans or serif) that
+// covers Latin and Greek.
+QFont designFont(const QString& family, int pixelHeight, bool bold = false);
+
+// Scales design pixels to the screen's logical dpi, as the main window does.
+class DesignScale {
+public:
+    explicit DesignScale(int logicalDpi) : dpi_(logicalDpi) {}
+    static DesignScale forWidget(const QWidget& widget);
+
+    int operator()(int designPixels) const;
+    QRect operator()(const QRect& designRect) const;
+
+private:
+    int dpi_;
+};
+
+} // namespace vantor::ui

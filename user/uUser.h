@@ -1,0 +1,49 @@
+#pragma once
+// The user record: the program's whole model of its one user, and its eight-line file.
+//
+// Contract:
+// - LoadFromFile replaces the fields in file order; when it raises, the fields read before
+//   the failing one keep their new values and the later ones their old values. A failed
+//   open changes nothing.
+// - SaveToFile replaces the file as a whole or not at all (see profileStore.h).
+// - Both raise EInOutError and catch nothing.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace vantor {
+
+// The I/O error of a failed load or save. ErrorCode chooses the message:
+//   2 "File not found", 3 (Greek) "invalid file name", 4 "Too many open files",
+//   5 "File access denied", 106 "Invalid numeric input", any other "I/O error <code>".
+class EInOutError : public std::runtime_error {
+public:
+    // Records the address of the code that raised it, for the start-up error box.
+    [[gnu::noinline]] explicit EInOutError(int errorCode);
+
+    int ErrorCode;
+    const void* RaiseAddress;
+};
+
+// The message the program shows for an I/O error code (8-bit text, the Greek one UTF-8).
+std::string ioErrorMessage(int errorCode);
+
+class TUser {
+public:
+    std::string Name;
+    std::string Password;
+    std::int32_t MouseMove = 0;
+    std::int32_t MouseDown = 0;
+    std::int32_t Keyboard = 0;
+    std::int32_t Advise = 0;
+    std::int32_t Help = 0;
+    std::int32_t MeanTime = 0;
+
+    void LoadFromFile(const std::string& fileName);
+    void SaveToFile(const std::string& fileName) const;
+
+    friend bool operator==(const TUser&, const TUser&) = default;
+};
+
+} // namespace vantor
