@@ -1,0 +1,41 @@
+#include "messageBox.h"
+
+#include <QMessageBox>
+
+namespace vantor::ui {
+namespace {
+
+ScopedMessageBoxHook::Hook& currentHook() {
+    static ScopedMessageBoxHook::Hook hook;
+    return hook;
+}
+
+QMessageBox::Icon qtIcon(MessageIcon icon) {
+    // Qt has one icon for both: the error and the stop sign are the same red mark.
+    switch (icon) {
+    case MessageIcon::Error:
+    case MessageIcon::Stop:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::Critical;
+}
+
+} // namespace
+
+void showMessageBox(const MessageBoxRequest& request) {
+    if (currentHook()) {
+        currentHook()(request);
+        return;
+    }
+    QMessageBox box(qtIcon(request.icon), request.caption, request.text, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.exec();
+}
+
+ScopedMessageBoxHook::ScopedMessageBoxHook(Hook hook) : previous_(std::move(currentHook())) {
+    currentHook() = std::move(hook);
+}
+
+ScopedMessageBoxHook::~ScopedMessageBoxHook() { currentHook() = std::move(previous_); }
+
+} // namespace vantor::ui

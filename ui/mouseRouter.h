@@ -1,0 +1,50 @@
+#pragma once
+// Mouse delivery by the original toolkit's rules, on top of Qt's.
+//
+// Qt grabs the mouse for the pressed widget on every button; the program's counting wants
+// a left press alone to capture. The router watches the top-level window's mouse reports
+// once each, before Qt's own delivery, and picks its own target:
+// - while the left button is held after a left press, the control where it was pressed,
+//   wherever the pointer is, outside the window too;
+// - otherwise the topmost control under the pointer: a windowed child (an edit, a button,
+//   the menu bar) or the client area's background takes the event for itself; else the
+//   topmost windowless control whose rectangle holds the point.
+// Moves and left, right and middle presses reach the windowless target's handlers, each
+// through the error guard. Qt's own delivery to widgets goes on unchanged.
+
+#include <QObject>
+
+class QMouseEvent;
+class QWidget;
+
+namespace vantor::ui {
+
+class ClientArea;
+struct MouseArgs;
+struct WindowlessControl;
+
+class MouseRouter : public QObject {
+public:
+    // Watches the native window of topLevel, which must exist (create() it first).
+    MouseRouter(QWidget& topLevel, ClientArea& clientArea);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Null when the target is not a windowless control.
+    WindowlessControl* targetAt(QPointF windowPos) const;
+    WindowlessControl* target(QPointF windowPos) const;
+    void press(const QMouseEvent& event);
+    void release(const QMouseEvent& event);
+    void move(const QMouseEvent& event);
+    void endCapture();
+    MouseArgs argsFor(const WindowlessControl& control, const QMouseEvent& event) const;
+
+    QWidget& topLevel_;
+    ClientArea& clientArea_;
+    bool captured_ = false;
+    WindowlessControl* capturedBy_ = nullptr;
+};
+
+} // namespace vantor::ui
