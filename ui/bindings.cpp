@@ -1,6 +1,7 @@
 #include "bindings.h"
 
 #include "errors.h"
+#include "tickTimer.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -75,6 +76,11 @@ void onTriggered(QAction& action, Handler handler) {
 
 void onClicked(QAbstractButton& button, Handler handler) {
     QObject::connect(&button, &QAbstractButton::clicked, &button,
+                     [handler = std::move(handler)] { guarded(handler); });
+}
+
+void onTicked(TickTimer& timer, Handler handler) {
+    QObject::connect(&timer, &TickTimer::ticked, &timer,
                      [handler = std::move(handler)] { guarded(handler); });
 }
 

@@ -14,11 +14,14 @@ class QLineEdit;
 
 namespace vantor::ui {
 
+class TickTimer;
+
 using Handler = std::function<void()>;
 using KeyHandler = std::function<void(KeyCode key, Qt::KeyboardModifiers shift)>;
 
 void onTriggered(QAction& action, Handler handler);
 void onClicked(QAbstractButton& button, Handler handler);
+void onTicked(TickTimer& timer, Handler handler);
 
 // Every key press that reaches the edit, automatic repeats included; the edit still does
 // its own editing afterwards.

@@ -27,7 +27,10 @@ void showMessageBox(const MessageBoxRequest& request) {
         currentHook()(request);
         return;
     }
-    QMessageBox box(qtIcon(request.icon), request.caption, request.text, QMessageBox::Ok);
+    // Boxes keep the CR LF line ends of the original messages; Qt lays out LF alone.
+    QString shown = request.text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox box(qtIcon(request.icon), request.caption, shown, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("messageBox"));
     box.exec();
 }

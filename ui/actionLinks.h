@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 class QAction;
+class QMenu;
 
 namespace vantor::ui {
 
@@ -17,5 +18,9 @@ public:
 private:
     QAction& action_;
 };
+
+// Adds a menu item linked to the action: it shows the action's caption and runs the
+// action once when chosen. Returns the item.
+QAction* addLinkedItem(QMenu& menu, QAction& action);
 
 } // namespace vantor::ui
