@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# check_installed.sh PREFIX VERSION: checks an installed Vantor as a desktop meets it. The
+# desktop entry and the metainfo validate and agree with what is installed; the launcher,
+# started from the entry under a fresh data directory, shows the main window in a new
+# profile folder holding the starter profile; closing the window ends it with status 0.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+prefix=$1 version=$2
+
+entry=$prefix/share/applications/org.example.vantor.desktop
+metainfo=$prefix/share/metainfo/org.example.vantor.metainfo.xml
+desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
+appstreamcli validate-tree --no-net --strict "$prefix" || fail "appstreamcli rejects the tree"
+
+field() { sed -n "s/^$1=//p" "$entry"; }
+
+release=$(grep -o -m1 '<release version="[^"]*"' "$metainfo")
+[[ $release == "<release version=\"$version\"" ]] ||
+    fail "the metainfo's newest release is not the program's version $version: $release"
+
+icon=$(field Icon)
+for size in 16 32 48 64 128 256; do
+    png=$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png
+    # The signature and the header's width and height.
+    expected=89504e470d0a1a0a0000000d49484452$(printf '%08x%08x' "$size" "$size")
+    [[ $(od -An -tx1 -N24 "$png" | tr -d ' \n') == "$expected" ]] ||
+        fail "$png is not a $size x $size PNG"
+done
+[[ -s $prefix/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "no scalable icon $icon"
+
+read -r command _ <<<"$(field Exec)"
+launcher=$prefix/bin/$command
+[[ -x $launcher ]] || fail "the entry's Exec=$command is not an installed program"
+
+start_xvfb
+export HOME=$scratch/home XDG_DATA_HOME=$scratch/data XDG_RUNTIME_DIR=$scratch/runtime
+export QT_QPA_PLATFORM=xcb
+mkdir -m 0700 "$HOME" "$XDG_RUNTIME_DIR"
+"$launcher" >"$scratch/program.log" 2>&1 &
+program=$!
+started+=("$program")
+
+title='This is a Test Project for Simple User Modelling'
+window_shown() {
+    running "$program" || fail "the program ended before showing its window"
+    window=$(xdotool search --all --onlyvisible --pid "$program" --name "^$title\$" | head -n1)
+    [[ -n $window ]]
+}
+wait_for 60 "the main window appears" window_shown
+
+profile=$XDG_DATA_HOME/vantor
+[[ $(readlink "/proc/$program/cwd") == "$profile" ]] ||
+    fail "the program runs in $(readlink "/proc/$program/cwd"), not in $profile"
+[[ $(stat -c %a "$profile") == 700 ]] || fail "the profile folder is not the user's alone"
+[[ $(stat -c %a "$profile/Users.txt") == 600 ]] || fail "the starter profile is not private"
+starter() { printf '\r\n\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n'; }
+cmp <(starter) "$profile/Users.txt" || fail "the starter profile is not as expected"
+
+# Docks group the window under the entry by its class.
+class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+[[ $class == "$(field StartupWMClass)" ]] || fail "the window's class $class is not the entry's"
+
+python3 "$(dirname "$0")/close_window.py" "$window"
+ended() { ! running "$program"; }
+wait_for 30 "the program ends once its window is closed" ended
+status=0
+wait "$program" || status=$?
+((status == 0)) || fail "the program ended with status $status"
+cmp <(starter) "$profile/Users.txt" || fail "the profile changed without a save"
+echo "installed program in $prefix checked"

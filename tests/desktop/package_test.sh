@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# package_test.sh BUILD_DIR VERSION: builds the Debian package, checks that its dependencies
+# cover every library the program links, unpacks it into a fresh folder and checks the
+# program there.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+build=$1 version=$2
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" ||
+    fail "cpack"
+deb=$scratch/out/vantor_${version}_$(dpkg --print-architecture).deb
+[[ -f $deb ]] || fail "no package $deb"
+
+outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v -e '^\./$' -e '^\./usr/' || true)
+[[ -z $outside ]] || fail "the package puts files outside /usr: $outside"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+program=$root/usr/bin/vantor
+
+# Each library the program asks for must come from a package the package depends on.
+depends=$(dpkg-deb -f "$deb" Depends)
+depended=" $(sed -E 's/ *\([^)]*\)//g; s/ *[,|] */ /g' <<<"$depends") "
+needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+[[ -n $needed ]] || fail "readelf finds no libraries in $program"
+for library in $needed; do
+    owners=$(dpkg -S "*/$library" | sed 's/: .*//; s/:[a-z0-9]*//g; s/, /\n/g' | sort -u)
+    covered=no
+    for owner in $owners; do
+        [[ $depended == *" $owner "* ]] && covered=yes
+    done
+    [[ $covered == yes ]] || fail "$library ($owners) is not among the dependencies: $depends"
+done
+
+bash "$(dirname "$0")/check_installed.sh" "$root/usr" "$version"
