@@ -1,10 +1,22 @@
-#include <QApplication>
-#include <QWidget>
+// Start-up: the application object, the main window, the message loop.
+
+#include "application.h"
+#include "fMain.h"
+#include "startupError.h"
+
+#include <memory>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("This is a Test Project for Simple User Modelling"));
-    window.show();
+    vantor::ui::Application app(argc, argv);
+    app.setWindowIcon(QIcon(QStringLiteral(":/vantor/icon.png")));
+    std::unique_ptr<vantor::TfrmMain> frmMain;
+    try {
+        frmMain = std::make_unique<vantor::TfrmMain>();
+    } catch (const std::exception& error) {
+        // Without a readable profile there is nothing to show: the window is never shown.
+        vantor::reportStartupError(error);
+        return 1;
+    }
+    frmMain->show();
     return app.exec();
 }

@@ -1,0 +1,250 @@
+#include "fMain.h"
+
+#include "mainLayout.h"
+#include "passwordHash.h"
+
+#include "actionLinks.h"
+#include "bindings.h"
+#include "contextMenu.h"
+#include "design.h"
+#include "jpeg.h"
+#include "mouseRouter.h"
+#include "tickTimer.h"
+#include "windowless.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenuBar>
+
+#include <limits>
+
+namespace vantor {
+namespace {
+
+constexpr std::chrono::milliseconds tickInterval{1000};
+const std::string profileFileName = "Users.txt";
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QRect designRect(const mainLayout::DesignRect& r) { return QRect(r.left, r.top, r.width, r.height); }
+
+// The picture shown in the large ellipse's place, scaled once to the control's size.
+QPixmap stretchedPicture(QSize size) {
+    QFile file(QStringLiteral(":/vantor/eye.jpg"));
+    file.open(QIODevice::ReadOnly);
+    const QImage image = ui::decodeJpeg(file.readAll());
+    return QPixmap::fromImage(
+        image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+// Writing a field only when its text differs keeps a refresh cheap, as the original
+// toolkit also skipped setting an equal text, and leaves the cursor of an unchanged
+// field where it was.
+void setTextIfChanged(QLineEdit& edit, const QString& text) {
+    if (!sameText(edit.text(), text))
+        edit.setText(text);
+}
+
+void showFigure(QLineEdit& edit, std::int32_t figure) { setTextIfChanged(edit, QString::number(figure)); }
+
+} // namespace
+
+TfrmMain::TfrmMain(std::unique_ptr<ui::TickTimer> timer)
+    : client_(new ui::ClientArea(this)),
+      Timer(timer ? std::move(timer) : std::make_unique<ui::PreciseTickTimer>(tickInterval)) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(qs(mainLayout::caption));
+    const ui::DesignScale scale = ui::DesignScale::forWidget(*this);
+    setFont(ui::designFont(qs(mainLayout::fontFamily), scale(mainLayout::fontPixelHeight)));
+    client_->setObjectName(QStringLiteral("ClientArea"));
+    QPalette palette = client_->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    client_->setPalette(palette);
+    setCentralWidget(client_);
+
+    createActions();
+    createMenus();
+    createComponents();
+    orderTabs();
+    bindHandlers();
+
+    const QRect outer = scale(designRect(mainLayout::outerRect));
+    move(outer.topLeft());
+    resize(outer.size());
+    winId(); // the mouse router watches the native window
+    new ui::MouseRouter(*this, *client_);
+    edName->setFocus();
+
+    LoadUser();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::createActions() {
+    for (const auto& row : mainLayout::actions) {
+        auto* created = new QAction(qs(row.caption), this);
+        created->setObjectName(qs(row.name));
+    }
+    actSave = &action("actSave");
+    actLoad = &action("actLoad");
+    actExit = &action("actExit");
+    actAdvice = &action("actAdvice");
+}
+
+void TfrmMain::createMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    for (const auto& menu : mainLayout::menus) {
+        if (menu.items.empty()) {
+            bar->addAction(qs(menu.caption))->setObjectName(qs(menu.name));
+            continue;
+        }
+        QMenu* popup = bar->addMenu(qs(menu.caption));
+        popup->setObjectName(qs(menu.name));
+        for (const auto& item : menu.items) {
+            QAction* entry = item.action.empty() ? popup->addAction(qs(item.caption))
+                                                 : ui::addLinkedItem(*popup, action(item.action));
+            entry->setObjectName(qs(item.name));
+        }
+    }
+    miAbout = bar->findChild<QAction*>(QStringLiteral("miAbout"));
+}
+
+void TfrmMain::createComponents() {
+    using mainLayout::Kind;
+    const ui::DesignScale scale = ui::DesignScale::forWidget(*this);
+    for (const auto& row : mainLayout::components) {
+        const QRect rect = scale(designRect(row.rect));
+        const QString name = qs(row.name);
+        switch (row.kind) {
+        case Kind::Label: {
+            const QString text = qs(row.caption);
+            const QRect captionRect(rect.topLeft(), QFontMetrics(font()).size(0, text));
+            client_->add({name, captionRect, ui::LabelLook{text}, {}, {}});
+            break;
+        }
+        case Kind::Picture:
+            client_->add({name, rect, ui::PictureLook{stretchedPicture(rect.size())}, {}, {}});
+            break;
+        case Kind::Shape:
+            client_->add({name, rect, ui::EllipseLook{QColor(qs(row.pen))}, {}, {}});
+            break;
+        case Kind::Button: {
+            QPushButton* button = row.action.empty()
+                                      ? new QPushButton(qs(row.caption), client_)
+                                      : new ui::ActionButton(action(row.action), client_);
+            button->setObjectName(name);
+            button->setGeometry(rect);
+            break;
+        }
+        case Kind::Edit: {
+            auto* field = new QLineEdit(client_);
+            field->setObjectName(name);
+            field->setGeometry(rect);
+            field->setReadOnly(row.readOnly);
+            field->setEchoMode(row.masked ? QLineEdit::Password : QLineEdit::Normal);
+            // Qt would cut a longer name at 32767 characters, and the next save with it.
+            field->setMaxLength(std::numeric_limits<int>::max());
+            ui::openContextMenuOnRelease(*field);
+            break;
+        }
+        }
+    }
+    edName = &component<QLineEdit>("edName");
+    edPass = &component<QLineEdit>("edPass");
+    edMouseMove = &component<QLineEdit>("edMouseMove");
+    edMouseDown = &component<QLineEdit>("edMouseDown");
+    edKeyboard = &component<QLineEdit>("edKeyboard");
+    edAdvise = &component<QLineEdit>("edAdvise");
+    edHelp = &component<QLineEdit>("edHelp");
+    edMeanTime = &component<QLineEdit>("edMeanTime");
+    btnClear = &component<QPushButton>("btnClear");
+    Shape = client_->control(QStringLiteral("Shape"));
+    SmallShape = client_->control(QStringLiteral("SmallShape"));
+}
+
+void TfrmMain::orderTabs() {
+    std::vector<const mainLayout::Component*> focusable;
+    for (const auto& row : mainLayout::components)
+        if (row.tabOrder >= 0)
+            focusable.push_back(&row);
+    std::ranges::sort(focusable, {}, &mainLayout::Component::tabOrder);
+    for (std::size_t i = 1; i < focusable.size(); ++i)
+        QWidget::setTabOrder(&component<QWidget>(focusable[i - 1]->name),
+                             &component<QWidget>(focusable[i]->name));
+}
+
+void TfrmMain::bindHandlers() {
+    ui::onTriggered(*actSave, [this] { actSaveExecute(); });
+    ui::onTriggered(*actLoad, [this] { actLoadExecute(); });
+    ui::onTriggered(*actExit, [this] { actExitExecute(); });
+    ui::onTriggered(*actAdvice, [this] { actAdviceExecute(); });
+    ui::onTriggered(*miAbout, [this] { miAboutClick(); });
+    ui::onClicked(*btnClear, [this] { btnClearClick(); });
+    SmallShape->onMouseMove = [this](const ui::MouseArgs& args) { SmallShapeMouseMove(args); };
+    Shape->onMouseDown = [this](const ui::MouseArgs& args) { ShapeMouseDown(args); };
+    ui::onKeyDown(*edPass, [this](ui::KeyCode key, Qt::KeyboardModifiers shift) {
+        edPassKeyDown(key, shift);
+    });
+    ui::onExit(*edPass, [this] { edPassExit(); });
+    for (QLineEdit* field : {edName, edMouseMove, edMouseDown, edKeyboard, edAdvise, edHelp, edMeanTime})
+        ui::onKeyDown(*field, [this](ui::KeyCode key, Qt::KeyboardModifiers shift) {
+            edNameKeyDown(key, shift);
+        });
+    ui::onTicked(*Timer, [this] { TimerTimer(); });
+}
+
+QAction& TfrmMain::action(std::string_view name) const {
+    return *findChild<QAction*>(qs(name), Qt::FindDirectChildrenOnly);
+}
+
+template <class Widget> Widget& TfrmMain::component(std::string_view name) const {
+    return *client_->findChild<Widget*>(qs(name), Qt::FindDirectChildrenOnly);
+}
+
+void TfrmMain::LoadUser() {
+    // The load may replace the texts partly before it fails; the fields keep showing the
+    // old ones, and the next refresh decodes the record anew.
+    textsShown_ = false;
+    User.LoadFromFile(profileFileName);
+    ShowUser();
+}
+
+void TfrmMain::ShowUser() {
+    if (!textsShown_) {
+        shownName_.show(User.Name);
+        shownPassword_.show(User.Password);
+        textsShown_ = true;
+    }
+    setTextIfChanged(*edName, shownName_.text());
+    setTextIfChanged(*edPass, shownPassword_.text());
+    showFigure(*edMouseMove, User.MouseMove);
+    showFigure(*edMouseDown, User.MouseDown);
+    showFigure(*edKeyboard, User.Keyboard);
+    showFigure(*edAdvise, User.Advise);
+    showFigure(*edHelp, User.Help);
+    showFigure(*edMeanTime, User.MeanTime);
+}
+
+void TfrmMain::SaveUser() {
+    User.Name = shownName_.bytesFor(edName->text());
+    User.Password = passwordToStore(shownPassword_.bytesFor(edPass->text()), User.Password);
+    textsShown_ = false;
+    User.SaveToFile(profileFileName);
+}
+
+void TfrmMain::actSaveExecute() { SaveUser(); }
+
+void TfrmMain::actLoadExecute() { LoadUser(); }
+
+void TfrmMain::actExitExecute() { close(); }
+
+void TfrmMain::regainActivation() {
+    // Without a window manager nobody gives the focus back once a dialog has closed.
+    activateWindow();
+}
+
+} // namespace vantor

@@ -1,0 +1,38 @@
+#include "passwordHash.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace vantor {
+namespace {
+
+std::string hashPassword(const std::string& password) {
+    if (sodium_init() < 0)
+        throw std::runtime_error("The password cannot be protected: no cryptography available");
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), password.size(),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("Not enough memory to protect the password");
+    return hash;
+}
+
+} // namespace
+
+bool isPasswordHash(const std::string& text) {
+    // needs_rehash parses the string and tells a malformed one (-1) from a hash.
+    return text.starts_with(crypto_pwhash_argon2id_STRPREFIX) &&
+           crypto_pwhash_str_needs_rehash(text.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
+}
+
+std::string passwordToStore(const std::string& typed, const std::string& stored) {
+    if (typed.empty())
+        return typed;
+    if (typed == stored && isPasswordHash(stored))
+        return stored;
+    return hashPassword(typed);
+}
+
+} // namespace vantor

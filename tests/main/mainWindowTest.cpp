@@ -1,0 +1,396 @@
+// The main window against its design, and showing, saving and loading the record.
+
+#include "mainFixture.h"
+#include "mainLayout.h"
+
+#include "application.h"
+#include "design.h"
+#include "windowless.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sodium.h>
+
+using namespace vantor;
+using namespace vantor::testing;
+
+namespace {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+QRect scaled(const TfrmMain& window, const mainLayout::DesignRect& r) {
+    return ui::DesignScale::forWidget(window)(QRect(r.left, r.top, r.width, r.height));
+}
+
+void trigger(TfrmMain& window, const char* name) {
+    QAction* action = window.findChild<QAction*>(QString::fromLatin1(name));
+    QVERIFY2(action, name);
+    action->trigger();
+}
+
+QList<QByteArray> lines(const QByteArray& profile) { return profile.split('\n'); }
+
+bool verifies(const QByteArray& hashLine, const char* password) {
+    const std::string hash = hashLine.trimmed().toStdString();
+    return crypto_pwhash_str_verify(hash.c_str(), password, std::strlen(password)) == 0;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void components_data();
+    void components();
+    void tabOrder();
+    void windowSettings();
+    void menus();
+    void actionsAreShared();
+
+    void startupShowsTheProfile();
+    void startupFailure_data();
+    void startupFailure();
+
+    void saveAndLoadThroughButtonAndMenu();
+    void refreshReplacesUnsavedText();
+    void saveRightAfterStartWritesTheLoadedRecord();
+    void exitSavesNothing();
+    void failedLoadShowsTheErrorAndGoesOn();
+    void failedSaveShowsTheErrorAndGoesOn();
+
+    void passwordStorage_data();
+    void passwordStorage();
+    void bytesSurviveTheDisplay();
+    void longNameSavedWhole();
+};
+
+void MainWindowTest::components_data() {
+    QTest::addColumn<int>("row");
+    for (std::size_t i = 0; i < std::size(mainLayout::components); ++i)
+        QTest::newRow(std::string(mainLayout::components[i].name).c_str()) << int(i);
+}
+
+void MainWindowTest::components() {
+    QFETCH(int, row);
+    const mainLayout::Component& design = mainLayout::components[row];
+    MainWindowFixture fixture;
+    fixture.show();
+    TfrmMain& window = fixture.window();
+    const QRect rect = scaled(window, design.rect);
+    const QString name = qs(design.name);
+    auto* client = static_cast<ui::ClientArea*>(window.centralWidget());
+    using mainLayout::Kind;
+    switch (design.kind) {
+    case Kind::Edit: {
+        auto* edit = client->findChild<QLineEdit*>(name);
+        QVERIFY(edit);
+        QCOMPARE(edit->geometry(), rect);
+        QCOMPARE(edit->isReadOnly(), design.readOnly);
+        QCOMPARE(edit->echoMode(), design.masked ? QLineEdit::Password : QLineEdit::Normal);
+        QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
+        QVERIFY(edit->focusPolicy() & Qt::TabFocus);
+        break;
+    }
+    case Kind::Button: {
+        auto* button = client->findChild<QPushButton*>(name);
+        QVERIFY(button);
+        QCOMPARE(button->geometry(), rect);
+        if (design.action.empty()) {
+            QCOMPARE(button->text(), qs(design.caption));
+        } else {
+            const auto& action = std::ranges::find(mainLayout::actions, design.action, &mainLayout::Action::name);
+            QCOMPARE(button->text(), qs(action->caption));
+        }
+        break;
+    }
+    case Kind::Label: {
+        const ui::WindowlessControl* label = client->control(name);
+        QVERIFY(label);
+        QCOMPARE(std::get<ui::LabelLook>(label->look).caption, qs(design.caption));
+        QCOMPARE(label->rect.topLeft(), rect.topLeft());
+        QCOMPARE(label->rect.size(), QFontMetrics(window.font()).size(0, qs(design.caption)));
+        break;
+    }
+    case Kind::Picture: {
+        const ui::WindowlessControl* picture = client->control(name);
+        QVERIFY(picture);
+        QCOMPARE(picture->rect, rect);
+        QCOMPARE(std::get<ui::PictureLook>(picture->look).stretched.size(), rect.size());
+        break;
+    }
+    case Kind::Shape: {
+        const ui::WindowlessControl* shape = client->control(name);
+        QVERIFY(shape);
+        QCOMPARE(shape->rect, rect);
+        QCOMPARE(std::get<ui::EllipseLook>(shape->look).pen, QColor(qs(design.pen)));
+        break;
+    }
+    }
+    // Every control is fully visible at the designed size.
+    QVERIFY(client->rect().contains(rect));
+}
+
+void MainWindowTest::tabOrder() {
+    MainWindowFixture fixture;
+    std::vector<const mainLayout::Component*> focusable;
+    for (const auto& row : mainLayout::components)
+        if (row.tabOrder >= 0)
+            focusable.push_back(&row);
+    std::ranges::sort(focusable, {}, &mainLayout::Component::tabOrder);
+    QWidget* widget = fixture.window().findChild<QWidget*>(qs(focusable.front()->name));
+    for (const auto* row : focusable) {
+        QCOMPARE(widget->objectName(), qs(row->name));
+        do
+            widget = widget->nextInFocusChain();
+        while (!(widget->focusPolicy() & Qt::TabFocus));
+    }
+    // Windowless controls and the client area take no focus.
+    QCOMPARE(fixture.window().centralWidget()->focusPolicy(), Qt::NoFocus);
+}
+
+void MainWindowTest::windowSettings() {
+    MainWindowFixture fixture;
+    TfrmMain& window = fixture.window();
+    QCOMPARE(window.objectName(), QStringLiteral("frmMain"));
+    QCOMPARE(window.windowTitle(), qs(mainLayout::caption));
+    const QRect outer = scaled(window, mainLayout::outerRect);
+    QCOMPARE(window.pos(), outer.topLeft());
+    QCOMPARE(window.size(), outer.size());
+    QCOMPARE(window.font().pixelSize(), ui::DesignScale::forWidget(window)(mainLayout::fontPixelHeight));
+    QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    fixture.show();
+    QCOMPARE(QApplication::focusWidget(), &fixture.edit("edName"));
+    // Controls keep their place when the window is resized.
+    const QRect before = fixture.button("btnExit").geometry();
+    window.resize(300, 200);
+    QCOMPARE(fixture.button("btnExit").geometry(), before);
+}
+
+void MainWindowTest::menus() {
+    MainWindowFixture fixture;
+    QMenuBar* bar = fixture.window().menuBar();
+    QCOMPARE(bar->objectName(), QStringLiteral("MainMenu1"));
+    const QList<QAction*> entries = bar->actions();
+    QCOMPARE(entries.size(), qsizetype(std::size(mainLayout::menus)));
+    for (std::size_t i = 0; i < std::size(mainLayout::menus); ++i) {
+        const mainLayout::Menu& design = mainLayout::menus[i];
+        QAction* entry = entries[qsizetype(i)];
+        QCOMPARE(entry->text(), qs(design.caption));
+        QVERIFY(entry->shortcut().isEmpty());
+        if (design.items.empty()) {
+            QVERIFY(!entry->menu());
+            QCOMPARE(entry->objectName(), qs(design.name));
+            continue;
+        }
+        QCOMPARE(entry->menu()->objectName(), qs(design.name));
+        const QList<QAction*> items = entry->menu()->actions();
+        QCOMPARE(items.size(), qsizetype(design.items.size()));
+        for (std::size_t j = 0; j < design.items.size(); ++j) {
+            const mainLayout::MenuItem& item = design.items[j];
+            QCOMPARE(items[qsizetype(j)]->objectName(), qs(item.name));
+            const QString caption = item.action.empty()
+                ? qs(item.caption)
+                : qs(std::ranges::find(mainLayout::actions, item.action, &mainLayout::Action::name)->caption);
+            QCOMPARE(items[qsizetype(j)]->text(), caption);
+            QVERIFY(!items[qsizetype(j)]->text().contains(QLatin1Char('&')));
+            QVERIFY(items[qsizetype(j)]->shortcut().isEmpty());
+        }
+    }
+}
+
+void MainWindowTest::actionsAreShared() {
+    MainWindowFixture fixture;
+    TfrmMain& window = fixture.window();
+    for (const auto& [button, item, action] : {std::tuple{"btnSave", "miSave", "actSave"},
+                                               {"btnLoad", "miLoad", "actLoad"}}) {
+        QSignalSpy runs(window.findChild<QAction*>(QString::fromLatin1(action)), &QAction::triggered);
+        QTest::mouseClick(&fixture.button(button), Qt::LeftButton);
+        trigger(window, item);
+        QCOMPARE(runs.count(), 2);
+    }
+    QVERIFY(fixture.boxes().empty());
+}
+
+void MainWindowTest::startupShowsTheProfile() {
+    MainWindowFixture fixture(profileBytes("ann", "", {12, 3, 0, 1, 2, -7}));
+    QCOMPARE(fixture.fieldTexts(), QStringList({"ann", "", "12", "3", "0", "1", "2", "-7"}));
+    QCOMPARE(fixture.window().HelpTicks, 0);
+}
+
+void MainWindowTest::startupFailure_data() {
+    QTest::addColumn<QByteArray>("profile");
+    QTest::addColumn<bool>("missing");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no Users.txt") << QByteArray() << true << 2;
+    QTest::newRow("a figure that is not a number") << profileBytes("ann", "") .replace("\r\n0\r\n", "\r\nabc\r\n") << false << 106;
+}
+
+void MainWindowTest::startupFailure() {
+    QFETCH(QByteArray, profile);
+    QFETCH(bool, missing);
+    QFETCH(int, code);
+    ProfileFolder folder(profile);
+    if (missing)
+        QVERIFY(QFile::remove(folder.path()));
+    try {
+        TfrmMain window(std::make_unique<ManualTickTimer>());
+        QFAIL("the window was built");
+    } catch (const EInOutError& error) {
+        QCOMPARE(error.ErrorCode, code);
+    }
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void MainWindowTest::saveAndLoadThroughButtonAndMenu() {
+    MainWindowFixture fixture(profileBytes("ann", "", {12, 3, 0, 1, 2, 7}));
+    fixture.edit("edName").setText(QStringLiteral("bob"));
+    QTest::mouseClick(&fixture.button("btnSave"), Qt::LeftButton);
+    QCOMPARE(fixture.folder().profile(), profileBytes("bob", "", {12, 3, 0, 1, 2, 7}));
+
+    fixture.folder().writeProfile(profileBytes("cy", "", {1, 2, 3, 4, 5, 6}));
+    trigger(fixture.window(), "miLoad");
+    QCOMPARE(fixture.fieldTexts(), QStringList({"cy", "", "1", "2", "3", "4", "5", "6"}));
+
+    fixture.edit("edName").setText(QStringLiteral("dee"));
+    trigger(fixture.window(), "miSave");
+    QCOMPARE(fixture.folder().profile(), profileBytes("dee", "", {1, 2, 3, 4, 5, 6}));
+
+    fixture.folder().writeProfile(profileBytes("eve", "", {9, 9, 9, 9, 9, 9}));
+    QTest::mouseClick(&fixture.button("btnLoad"), Qt::LeftButton);
+    QCOMPARE(fixture.fieldTexts(), QStringList({"eve", "", "9", "9", "9", "9", "9", "9"}));
+    QVERIFY(fixture.boxes().empty());
+}
+
+void MainWindowTest::refreshReplacesUnsavedText() {
+    MainWindowFixture fixture(profileBytes("ann", ""));
+    fixture.edit("edName").setText(QStringLiteral("typed"));
+    fixture.window().ShowUser();
+    QCOMPARE(fixture.edit("edName").text(), QStringLiteral("ann"));
+    fixture.edit("edName").setText(QStringLiteral("typed"));
+    trigger(fixture.window(), "miSave");
+    QCOMPARE(fixture.edit("edName").text(), QStringLiteral("typed")); // saving does not refresh
+    QCOMPARE(lines(fixture.folder().profile()).first(), QByteArray("typed\r"));
+}
+
+void MainWindowTest::saveRightAfterStartWritesTheLoadedRecord() {
+    const QByteArray profile = profileBytes("ann", "", {-2147483647 - 1, 2147483647, 0, 1, -1, 7});
+    MainWindowFixture fixture(profile);
+    trigger(fixture.window(), "actSave");
+    QCOMPARE(fixture.folder().profile(), profile);
+}
+
+void MainWindowTest::exitSavesNothing() {
+    const QByteArray profile = profileBytes("ann", "");
+    MainWindowFixture fixture(profile);
+    fixture.show();
+    fixture.window().User.MouseMove = 40;
+    fixture.edit("edName").setText(QStringLiteral("typed"));
+    QTest::mouseClick(&fixture.button("btnExit"), Qt::LeftButton);
+    QVERIFY(!fixture.window().isVisible());
+    QCOMPARE(fixture.folder().profile(), profile);
+}
+
+void MainWindowTest::failedLoadShowsTheErrorAndGoesOn() {
+    MainWindowFixture fixture(profileBytes("ann", "", {1, 2, 3, 4, 5, 6}));
+    fixture.folder().writeProfile("bob\r\npw\r\n7\r\nxyz\r\n");
+    trigger(fixture.window(), "actLoad");
+    QCOMPARE(fixture.boxes().size(), std::size_t(1));
+    QCOMPARE(fixture.boxes().front().text, QStringLiteral("Invalid numeric input."));
+    QCOMPARE(fixture.boxes().front().caption, ui::Application::title());
+    QCOMPARE(fixture.boxes().front().icon, ui::MessageIcon::Error);
+    // The fields still show the old record; the record holds what was read before the error.
+    QCOMPARE(fixture.fieldTexts(), QStringList({"ann", "", "1", "2", "3", "4", "5", "6"}));
+    QCOMPARE(fixture.window().User.Name, std::string("bob"));
+    QCOMPARE(fixture.window().User.MouseMove, 7);
+
+    fixture.folder().writeProfile(profileBytes("cy", ""));
+    trigger(fixture.window(), "actLoad");
+    QCOMPARE(fixture.edit("edName").text(), QStringLiteral("cy"));
+}
+
+void MainWindowTest::failedSaveShowsTheErrorAndGoesOn() {
+    const QByteArray profile = profileBytes("ann", "");
+    MainWindowFixture fixture(profile);
+    QVERIFY(QFile::remove(fixture.folder().path()));
+    QVERIFY(QDir().mkdir(fixture.folder().path()));
+    trigger(fixture.window(), "actSave");
+    QCOMPARE(fixture.boxes().size(), std::size_t(1));
+    QCOMPARE(fixture.boxes().front().text, QStringLiteral("File access denied."));
+    QVERIFY(QDir().rmdir(fixture.folder().path()));
+    trigger(fixture.window(), "actSave");
+    QCOMPARE(fixture.boxes().size(), std::size_t(1));
+    QCOMPARE(fixture.folder().profile(), profile);
+}
+
+void MainWindowTest::passwordStorage_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("typed"); // null: the field is left as shown
+    QTest::addColumn<QByteArray>("verifies"); // the password the saved hash must verify; empty: saved as stored
+
+    char hash[crypto_pwhash_STRBYTES];
+    QVERIFY(sodium_init() >= 0);
+    QVERIFY(crypto_pwhash_str(hash, "old", 3, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0);
+    QTest::newRow("an unchanged hash is kept") << QByteArray(hash) << QString() << QByteArray();
+    QTest::newRow("an empty password stays empty") << QByteArray() << QString() << QByteArray();
+    QTest::newRow("a password kept in clear is hashed") << QByteArray("legacy") << QString() << QByteArray("legacy");
+    QTest::newRow("a typed password is hashed") << QByteArray(hash) << QStringLiteral("new") << QByteArray("new");
+    QTest::newRow("a cleared password is empty") << QByteArray(hash) << QStringLiteral("") << QByteArray();
+}
+
+void MainWindowTest::passwordStorage() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, verifies);
+    MainWindowFixture fixture(profileBytes("ann", stored));
+    QCOMPARE(fixture.edit("edPass").echoMode(), QLineEdit::Password);
+    QCOMPARE(fixture.edit("edPass").text(), QString::fromUtf8(stored));
+    if (!typed.isNull())
+        fixture.edit("edPass").setText(typed);
+    trigger(fixture.window(), "actSave");
+    const QByteArray saved = lines(fixture.folder().profile()).value(1).chopped(1);
+    if (verifies.isEmpty()) {
+        QCOMPARE(saved, typed.isNull() ? stored : typed.toUtf8());
+    } else {
+        QVERIFY(saved.startsWith("$argon2id$"));
+        QVERIFY(::verifies(saved, verifies.constData()));
+        QVERIFY(!saved.contains(verifies));
+    }
+    // Saving the profile unchanged again writes the same bytes.
+    const QByteArray first = fixture.folder().profile();
+    fixture.window().ShowUser();
+    trigger(fixture.window(), "actSave");
+    QCOMPARE(fixture.folder().profile(), first);
+}
+
+void MainWindowTest::bytesSurviveTheDisplay() {
+    const QByteArray latin1Name("Ren\xe9 \x01\x7f\xff ", 10);
+    MainWindowFixture fixture(profileBytes(latin1Name, ""));
+    QVERIFY(fixture.edit("edName").text().contains(QChar(0xFFFD)));
+    trigger(fixture.window(), "actSave");
+    QCOMPARE(fixture.folder().profile(), profileBytes(latin1Name, ""));
+
+    fixture.edit("edName").setText(QStringLiteral("Ρένα"));
+    trigger(fixture.window(), "actSave");
+    QCOMPARE(fixture.folder().profile(), profileBytes("\xce\xa1\xce\xad\xce\xbd\xce\xb1", ""));
+}
+
+void MainWindowTest::longNameSavedWhole() {
+    const QByteArray name(100000, 'n');
+    MainWindowFixture fixture(profileBytes(name, ""));
+    QCOMPARE(fixture.edit("edName").text().size(), name.size());
+    fixture.edit("edName").setText(QString(40000, QLatin1Char('m')));
+    trigger(fixture.window(), "actSave");
+    QCOMPARE(fixture.folder().profile(), profileBytes(QByteArray(40000, 'm'), ""));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "mainWindowTest.moc"
