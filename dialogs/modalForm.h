@@ -1,0 +1,50 @@
+#pragma once
+// What the info and advice dialogs share: a window of fixed size with a system menu and a
+// minimise box but no maximise box, centred on the screen, gray, built from its layout
+// table; a key preview that closes it on Enter or Escape whichever control has the
+// focus; and one showing per object, freed however the showing ends.
+
+#include "formLayout.h"
+
+#include <QDialog>
+#include <QRgb>
+
+#include <memory>
+
+class QKeyEvent;
+
+namespace vantor {
+
+class TModalForm : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr FontSpec formFont{"MS Sans Serif", 11, false};
+    static constexpr QRgb background = qRgb(0x80, 0x80, 0x80);
+
+protected:
+    // layout must hold the button btOK, which closes the form; the focus starts on the
+    // layout's first tab stop.
+    explicit TModalForm(const FormLayout& layout);
+
+    // Creates a Form, shows it application-modal and returns once it has closed and been
+    // freed, also when an exception leaves the showing. The form is a top-level window
+    // owned by this call: Qt gives no widget the application object as its parent.
+    template <class Form> static void showOnce() {
+        const std::unique_ptr<Form> form(new Form);
+        form->exec();
+    }
+
+private:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    void btOKClick();
+    // Returns whether the key was used up; other keys go on to the focused control.
+    bool FormKeyDown(const QKeyEvent& event);
+
+    void paintGray();
+    void centreOnScreen();
+};
+
+} // namespace vantor

@@ -1,0 +1,437 @@
+// The info and advice dialogs as the user meets them: each is shown through its class
+// operation, driven through its window like real input while modal, and must be gone
+// when the operation returns.
+
+#include "fAdvice.h"
+#include "fInfo.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <functional>
+
+using namespace vantor;
+
+namespace {
+
+struct Dialog {
+    void (*show)() = nullptr;
+    const FormLayout* layout = nullptr;
+};
+
+const Dialog info{&TfrmInfo::ShowInfo, &TfrmInfo::layout};
+const Dialog advice{&TfrmAdvice::ShowAdvice, &TfrmAdvice::layout};
+const Dialog dialogs[] = {info, advice};
+
+enum class Way { ClickOK, Key, CloseBox };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Dialog)
+Q_DECLARE_METATYPE(Way)
+Q_DECLARE_METATYPE(const vantor::ControlRow*)
+
+namespace {
+
+// One showing as the test saw it.
+struct Showing {
+    QPointer<QDialog> form; // null once the class operation has freed it
+    bool closedByStep = false;
+    QList<int> results; // each finished() of the showing
+};
+
+// Shows the dialog and runs step on it while it is modal; a step that leaves it open is
+// followed by a close here, so a failing step cannot hang the test in the modal loop.
+Showing runWhileShown(const Dialog& dialog, const std::function<void(QDialog&)>& step) {
+    Showing showing;
+    QTimer::singleShot(0, qApp, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY2(form, "no dialog is up");
+        showing.form = form;
+        QObject::connect(form, &QDialog::finished, form,
+                         [&](int result) { showing.results << result; });
+        step(*form);
+        showing.closedByStep = !form->isVisible();
+        if (!showing.closedByStep)
+            form->close();
+    });
+    dialog.show();
+    return showing;
+}
+
+template <class Control = QWidget> Control* control(const QDialog& form, const char* name) {
+    return form.findChild<Control*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+}
+
+const ControlRow& row(const FormLayout& layout, const char* name) {
+    return *std::ranges::find(layout.controls, QByteArrayView(name),
+                              [](const ControlRow& r) { return QByteArrayView(r.name); });
+}
+
+QString memoText() {
+    QStringList lines;
+    for (const char* line : row(TfrmAdvice::layout, "Memo").settings.lines)
+        lines << QString::fromUtf8(line);
+    return lines.join(u'\n');
+}
+
+const char* className(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Label:
+    case ControlKind::Picture:
+        return "QLabel";
+    case ControlKind::Button:
+        return "QPushButton";
+    case ControlKind::Memo:
+        return "QPlainTextEdit";
+    }
+    return "";
+}
+
+// A press and its release, sent to the window as the keyboard would.
+void hitKey(QDialog& form, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(form.windowHandle(), key, modifiers);
+}
+
+// Puts the focus on the named control, as a click on it would.
+void focusOn(QDialog& form, const char* name) {
+    QTRY_VERIFY(form.isActiveWindow());
+    QWidget* target = control(form, name);
+    QVERIFY(target);
+    target->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+}
+
+bool anyFormLeft() {
+    return std::ranges::any_of(QApplication::topLevelWidgets(),
+                               [](QWidget* w) { return qobject_cast<TModalForm*>(w); });
+}
+
+} // namespace
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+
+    void window_data();
+    void window();
+    void controls_data();
+    void controls();
+    void labelTextsFit_data();
+    void labelTextsFit();
+    void tabOrder_data();
+    void tabOrder();
+
+    void closing_data();
+    void closing();
+
+    void otherKeysReachTheFocusedControl_data();
+    void otherKeysReachTheFocusedControl();
+    void memoStartsFreshEachShowing();
+    void memoLinesGrowWordByWord();
+};
+
+void TestDialogs::cleanup() {
+    QVERIFY(!anyFormLeft());
+}
+
+static void addDialogRows() {
+    QTest::addColumn<Dialog>("dialog");
+    for (const Dialog& dialog : dialogs)
+        QTest::newRow(dialog.layout->name) << dialog;
+}
+
+void TestDialogs::window_data() {
+    addDialogRows();
+}
+
+void TestDialogs::window() {
+    QFETCH(Dialog, dialog);
+    const FormLayout& layout = *dialog.layout;
+    runWhileShown(dialog, [&](QDialog& form) {
+        QCOMPARE(form.objectName(), QLatin1String(layout.name));
+        QCOMPARE(form.windowTitle(), QString::fromUtf8(layout.caption));
+        QCOMPARE(form.windowModality(), Qt::ApplicationModal);
+
+        QCOMPARE(form.size(), layout.clientSize);
+        QCOMPARE(form.minimumSize(), layout.clientSize);
+        QCOMPARE(form.maximumSize(), layout.clientSize);
+        const QPoint offCentre = form.geometry().center() - form.screen()->geometry().center();
+        QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1,
+                 qPrintable(
+                     QStringLiteral("off centre by %1, %2").arg(offCentre.x()).arg(offCentre.y())));
+
+        const Qt::WindowFlags flags = form.windowFlags();
+        QVERIFY(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+        // No control reaches the bottom right corner of either form.
+        const QImage shot = form.grab().toImage();
+        QCOMPARE(shot.pixelColor(shot.width() - 1, shot.height() - 1),
+                 QColor(TModalForm::background));
+        QCOMPARE(form.font(), TModalForm::formFont.font());
+        QCOMPARE(form.font().pixelSize(), TModalForm::formFont.pixelHeight);
+
+        QStringList names;
+        for (const ControlRow& r : layout.controls)
+            names << QLatin1String(r.name);
+        QStringList children;
+        for (const QWidget* child : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            children << child->objectName();
+        names.sort();
+        children.sort();
+        QCOMPARE(children, names);
+    });
+}
+
+void TestDialogs::controls_data() {
+    QTest::addColumn<Dialog>("dialog");
+    QTest::addColumn<int>("index");
+    for (const Dialog& dialog : dialogs)
+        for (int i = 0; i < int(dialog.layout->controls.size()); ++i)
+            QTest::addRow("%s/%s", dialog.layout->name, dialog.layout->controls[i].name)
+                << dialog << i;
+}
+
+void TestDialogs::controls() {
+    QFETCH(Dialog, dialog);
+    QFETCH(int, index);
+    const ControlRow& r = dialog.layout->controls[index];
+    const ControlSettings& settings = r.settings;
+    runWhileShown(dialog, [&](QDialog& form) {
+        QWidget* widget = control(form, r.name);
+        QVERIFY(widget);
+        QCOMPARE(widget->metaObject()->className(), className(r.kind));
+        QVERIFY(widget->isVisible());
+        QCOMPARE(widget->geometry(), QRect(r.position, r.size));
+
+        const FontSpec font = settings.font.value_or(TModalForm::formFont);
+        QCOMPARE(widget->font(), font.font());
+        QCOMPARE(widget->font().pixelSize(), font.pixelHeight);
+        QCOMPARE(widget->font().bold(), font.bold);
+        // The design's Greek character set: the font actually used must have the letters.
+        const QString family = QFontInfo(widget->font()).family();
+        QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::Greek),
+                 qPrintable(family));
+
+        switch (r.kind) {
+        case ControlKind::Label: {
+            auto* label = qobject_cast<QLabel*>(widget);
+            QCOMPARE(label->text(), QString::fromUtf8(settings.text));
+            QCOMPARE(label->palette().color(QPalette::WindowText), QColor(settings.colour));
+            QVERIFY(label->wordWrap());
+            QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
+            QVERIFY(!label->autoFillBackground());
+            break;
+        }
+        case ControlKind::Picture: {
+            auto* picture = qobject_cast<QLabel*>(widget);
+            const QImage image(QString::fromUtf8(settings.picture));
+            QCOMPARE(image.size(), QSize(300, 300));
+            QCOMPARE(image.format(), QImage::Format_Indexed8);
+            QCOMPARE(image.colorCount(), 256);
+            QCOMPARE(picture->pixmap().size(), image.size());
+            QVERIFY(picture->hasScaledContents());
+            break;
+        }
+        case ControlKind::Button:
+            QCOMPARE(qobject_cast<QPushButton*>(widget)->text(), QString::fromUtf8(settings.text));
+            break;
+        case ControlKind::Memo: {
+            auto* memo = qobject_cast<QPlainTextEdit*>(widget);
+            QCOMPARE(memo->toPlainText(), memoText());
+            QVERIFY(!memo->isReadOnly());
+            QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+            QVERIFY(memo->document()->lastBlock().lineCount() > 1); // the longest line wraps
+            QVERIFY(!memo->verticalScrollBar()->isVisible());
+            QVERIFY(!memo->horizontalScrollBar()->isVisible());
+            break;
+        }
+        }
+    });
+}
+
+void TestDialogs::labelTextsFit_data() {
+    QTest::addColumn<const ControlRow*>("label");
+    for (const Dialog& dialog : dialogs)
+        for (const ControlRow& r : dialog.layout->controls)
+            if (r.kind == ControlKind::Label)
+                QTest::addRow("%s/%s", dialog.layout->name, r.name) << &r;
+}
+
+// The installed fonts stand in for the design's: the texts must still fit their labels.
+void TestDialogs::labelTextsFit() {
+    QFETCH(const ControlRow*, label);
+    const QFontMetrics metrics(label->settings.font.value_or(TModalForm::formFont).font());
+    const QRect room(QPoint(), label->size);
+    const QRect used = metrics.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                            QString::fromUtf8(label->settings.text));
+    QVERIFY2(room.contains(used),
+             qPrintable(QStringLiteral("text needs %1 x %2").arg(used.width()).arg(used.height())));
+}
+
+void TestDialogs::tabOrder_data() {
+    addDialogRows();
+}
+
+// The focus starts on the first tab stop and Tab walks them in order, round to the first.
+void TestDialogs::tabOrder() {
+    QFETCH(Dialog, dialog);
+    std::vector<const ControlRow*> stops;
+    for (const ControlRow& r : dialog.layout->controls)
+        if (r.settings.tabOrder >= 0)
+            stops.push_back(&r);
+    std::ranges::sort(stops, {}, [](const ControlRow* r) { return r->settings.tabOrder; });
+    QCOMPARE(QByteArrayView(stops.front()->name), "btOK");
+
+    runWhileShown(dialog, [&](QDialog& form) {
+        QTRY_COMPARE(QApplication::focusWidget(), control(form, stops.front()->name));
+        for (std::size_t i = 1; i <= stops.size(); ++i) {
+            hitKey(form, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), control(form, stops[i % stops.size()]->name));
+        }
+    });
+}
+
+void TestDialogs::closing_data() {
+    QTest::addColumn<Dialog>("dialog");
+    QTest::addColumn<QByteArray>("focus");
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+    for (const Dialog& dialog : dialogs) {
+        const auto add = [&](const char* what, Way way, int key = 0,
+                             Qt::KeyboardModifiers modifiers = {}) {
+            QTest::addRow("%s: %s", dialog.layout->name, what)
+                << dialog << QByteArray("btOK") << way << key << modifiers;
+        };
+        add("OK clicked", Way::ClickOK);
+        add("Enter", Way::Key, Qt::Key_Return);
+        add("keypad Enter", Way::Key, Qt::Key_Enter, Qt::KeypadModifier);
+        add("Escape", Way::Key, Qt::Key_Escape);
+        add("Ctrl+Escape", Way::Key, Qt::Key_Escape, Qt::ControlModifier);
+        add("Space presses OK", Way::Key, Qt::Key_Space);
+        add("close box", Way::CloseBox);
+    }
+    const auto inMemo = [](const char* what, Way way, int key = 0,
+                           Qt::KeyboardModifiers modifiers = {}) {
+        QTest::addRow("frmAdvice: %s in Memo", what)
+            << advice << QByteArray("Memo") << way << key << modifiers;
+    };
+    inMemo("Enter", Way::Key, Qt::Key_Return);
+    inMemo("Shift+Enter", Way::Key, Qt::Key_Return, Qt::ShiftModifier);
+    inMemo("Escape", Way::Key, Qt::Key_Escape);
+    inMemo("close box", Way::CloseBox);
+}
+
+// Every way of closing ends the showing alike, and the class operation frees the dialog.
+void TestDialogs::closing() {
+    QFETCH(Dialog, dialog);
+    QFETCH(QByteArray, focus);
+    QFETCH(Way, way);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+
+    const Showing showing = runWhileShown(dialog, [&](QDialog& form) {
+        focusOn(form, focus.constData());
+        switch (way) {
+        case Way::ClickOK:
+            QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
+                              control(form, "btOK")->geometry().center());
+            break;
+        case Way::Key:
+            hitKey(form, Qt::Key(key), modifiers);
+            break;
+        case Way::CloseBox:
+            form.windowHandle()->close(); // what the window system sends
+            break;
+        }
+    });
+    QVERIFY(showing.closedByStep);
+    QCOMPARE(showing.results, QList<int>{QDialog::Rejected});
+    QVERIFY(showing.form.isNull());
+    QVERIFY(!anyFormLeft());
+}
+
+void TestDialogs::otherKeysReachTheFocusedControl_data() {
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("firstLine");
+
+    QTest::newRow("letters") << QList<int>{Qt::Key_A, Qt::Key_B} << Qt::KeyboardModifiers()
+                             << QStringLiteral("abT");
+    QTest::newRow("Backspace") << QList<int>{Qt::Key_A, Qt::Key_Backspace}
+                               << Qt::KeyboardModifiers() << QStringLiteral("T");
+    QTest::newRow("Delete") << QList<int>{Qt::Key_Delete} << Qt::KeyboardModifiers() << QString();
+    QTest::newRow("F1") << QList<int>{Qt::Key_F1} << Qt::KeyboardModifiers() << QStringLiteral("T");
+}
+
+void TestDialogs::otherKeysReachTheFocusedControl() {
+    QFETCH(QList<int>, keys);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, firstLine);
+
+    runWhileShown(advice, [&](QDialog& form) {
+        focusOn(form, "Memo");
+        for (int key : keys)
+            hitKey(form, Qt::Key(key), modifiers);
+        QVERIFY(form.isVisible());
+        const auto* memo = control<QPlainTextEdit>(form, "Memo");
+        QCOMPARE(memo->document()->firstBlock().text(), firstLine);
+        QCOMPARE(memo->document()->blockCount(),
+                 int(row(TfrmAdvice::layout, "Memo").settings.lines.size()));
+    });
+}
+
+void TestDialogs::memoStartsFreshEachShowing() {
+    runWhileShown(advice, [](QDialog& form) {
+        focusOn(form, "Memo");
+        for (Qt::Key key : {Qt::Key_X, Qt::Key_Y, Qt::Key_Delete})
+            hitKey(form, key);
+        QVERIFY(control<QPlainTextEdit>(form, "Memo")->toPlainText() != memoText());
+        hitKey(form, Qt::Key_Escape);
+    });
+    runWhileShown(advice, [](QDialog& form) {
+        QCOMPARE(control<QPlainTextEdit>(form, "Memo")->toPlainText(), memoText());
+    });
+}
+
+// The advice text's own rule: after four lines that grow by a letter, each line adds a
+// word, ending in the whole sentence.
+void TestDialogs::memoLinesGrowWordByWord() {
+    const auto lines = row(TfrmAdvice::layout, "Memo").settings.lines;
+    QCOMPARE(lines.size(), std::size_t(17));
+    QCOMPARE(QByteArrayView(lines.front()), "T");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const QByteArrayView before(lines[i - 1]), line(lines[i]);
+        QVERIFY2(line.startsWith(before), line.data());
+        const QByteArrayView added = line.sliced(before.size());
+        if (i < 4) {
+            QCOMPARE(added.size(), 1);
+        } else {
+            QVERIFY2(added.startsWith(' ') && added.size() > 1 && !added.sliced(1).contains(' '),
+                     line.data());
+        }
+    }
+    QCOMPARE(QByteArrayView(lines.back()),
+             "This is a form to tell you advice about your steps in the program");
+}
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
