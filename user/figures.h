@@ -15,6 +15,8 @@ constexpr std::int32_t wrappingMul(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 
-constexpr std::int32_t wrappingIncrement(std::int32_t a) { return wrappingAdd(a, 1); }
+constexpr std::int32_t wrappingIncrement(std::int32_t a) {
+    return wrappingAdd(a, 1);
+}
 
 } // namespace vantor

@@ -1,14 +1,28 @@
 #include "uUser.h"
 
+#include "ioErrors.h"
+#include "profileFormat.h"
+#include "profileStore.h"
+
+#include <new>
+
 namespace vantor {
 
 EInOutError::EInOutError(int errorCode)
     : std::runtime_error(ioErrorMessage(errorCode)), ErrorCode(errorCode),
       RaiseAddress(__builtin_return_address(0)) {}
 
-std::string ioErrorMessage(int errorCode) { return "I/O error " + std::to_string(errorCode); }
+void TUser::LoadFromFile(const std::string& fileName) {
+    try {
+        parseProfile(readProfileFile(fileName), *this);
+    } catch (const std::bad_alloc&) {
+        // A file too large to hold in memory is an I/O error like any other.
+        throw EInOutError(ioCode::notEnoughMemory);
+    }
+}
 
-void TUser::LoadFromFile(const std::string&) { throw EInOutError(2); }
-void TUser::SaveToFile(const std::string&) const { throw EInOutError(5); }
+void TUser::SaveToFile(const std::string& fileName) const {
+    writeProfileFile(fileName, formatProfile(*this));
+}
 
 } // namespace vantor

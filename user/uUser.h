@@ -2,11 +2,12 @@
 // The user record: the program's whole model of its one user, and its eight-line file.
 //
 // Contract:
-// - LoadFromFile replaces the fields in file order; when it raises, the fields read before
-//   the failing one keep their new values and the later ones their old values. A failed
-//   open changes nothing.
-// - SaveToFile replaces the file as a whole or not at all (see profileStore.h).
-// - Both raise EInOutError and catch nothing.
+// - LoadFromFile replaces the fields in file order (reading rules: profileFormat.h); when
+//   it raises, the fields read before the failing one keep their new values and the later
+//   ones their old values. A file that cannot be opened or read changes nothing.
+// - SaveToFile replaces the file as a whole or not at all (see profileStore.h). It refuses
+//   with 13 a Name or Password holding CR, LF or byte 26, which the file cannot hold.
+// - Both raise EInOutError (codes: ioErrors.h) and catch nothing.
 
 #include <cstdint>
 #include <stdexcept>

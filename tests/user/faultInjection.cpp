@@ -1,0 +1,142 @@
+#include "faultInjection.h"
+
+#include "systemCalls.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <iterator>
+
+namespace vantor::test {
+namespace {
+
+using os::SystemCalls;
+
+FaultInjector* active = nullptr;
+
+// The stand-in for one entry: asks the injector, then fails or makes the real call.
+template <SysCall kind, auto entry> struct StandIn;
+
+template <SysCall kind, typename Result, typename... Parameters,
+          Result (*SystemCalls::*entry)(Parameters...)>
+struct StandIn<kind, entry> {
+    static Result call(Parameters... arguments) {
+        if (const int osError = active->enter(kind)) {
+            errno = osError;
+            return -1;
+        }
+        return (os::realSystemCalls().*entry)(arguments...);
+    }
+};
+
+// Linux releases the descriptor however close ends, so the real close always happens.
+int closeStandIn(int fd) {
+    const int osError = active->enter(SysCall::Close);
+    const int result = os::realSystemCalls().close(fd);
+    if (osError == 0)
+        return result;
+    errno = osError;
+    return -1;
+}
+
+const SystemCalls standIns{
+    .openat = StandIn<SysCall::Open, &SystemCalls::openat>::call,
+    .fstatat = StandIn<SysCall::Stat, &SystemCalls::fstatat>::call,
+    .readlinkat = StandIn<SysCall::ReadLink, &SystemCalls::readlinkat>::call,
+    .faccessat = StandIn<SysCall::Access, &SystemCalls::faccessat>::call,
+    .flock = StandIn<SysCall::Lock, &SystemCalls::flock>::call,
+    .read = StandIn<SysCall::Read, &SystemCalls::read>::call,
+    .write = StandIn<SysCall::Write, &SystemCalls::write>::call,
+    .fchown = StandIn<SysCall::Chown, &SystemCalls::fchown>::call,
+    .fchmod = StandIn<SysCall::Chmod, &SystemCalls::fchmod>::call,
+    .fsync = StandIn<SysCall::Sync, &SystemCalls::fsync>::call,
+    .ftruncate = StandIn<SysCall::Truncate, &SystemCalls::ftruncate>::call,
+    .linkat = StandIn<SysCall::Link, &SystemCalls::linkat>::call,
+    .renameat = StandIn<SysCall::Rename, &SystemCalls::renameat>::call,
+    .unlinkat = StandIn<SysCall::Unlink, &SystemCalls::unlinkat>::call,
+    .close = closeStandIn,
+};
+
+std::size_t indexOf(SysCall call) {
+    return static_cast<std::size_t>(call);
+}
+
+} // namespace
+
+const char* sysCallName(SysCall call) {
+    switch (call) {
+    case SysCall::Open:
+        return "openat";
+    case SysCall::Stat:
+        return "fstatat";
+    case SysCall::ReadLink:
+        return "readlinkat";
+    case SysCall::Access:
+        return "faccessat";
+    case SysCall::Lock:
+        return "flock";
+    case SysCall::Read:
+        return "read";
+    case SysCall::Write:
+        return "write";
+    case SysCall::Chown:
+        return "fchown";
+    case SysCall::Chmod:
+        return "fchmod";
+    case SysCall::Sync:
+        return "fsync";
+    case SysCall::Truncate:
+        return "ftruncate";
+    case SysCall::Link:
+        return "linkat";
+    case SysCall::Rename:
+        return "renameat";
+    case SysCall::Unlink:
+        return "unlinkat";
+    case SysCall::Close:
+        return "close";
+    }
+    return "?";
+}
+
+FaultInjector::FaultInjector() : counts_(std::size(allSysCalls), 0), installed_(standIns) {
+    if (active != nullptr)
+        std::abort(); // two injectors would count each other's calls
+    active = this;
+}
+
+FaultInjector::~FaultInjector() {
+    active = nullptr;
+}
+
+void FaultInjector::failAt(SysCall call, int nth, int osError, Repeat repeat) {
+    faults_.push_back({call, nth, osError, repeat});
+}
+
+void FaultInjector::runBefore(SysCall call, int nth, std::function<void()> action) {
+    actions_.push_back({call, nth, std::move(action)});
+}
+
+int FaultInjector::calls(SysCall call) const {
+    return counts_[indexOf(call)];
+}
+
+int FaultInjector::enter(SysCall call) {
+    const int nth = ++counts_[indexOf(call)];
+    for (const Action& action : actions_) {
+        if (action.call == call && action.nth == nth) {
+            const os::ScopedSystemCalls real(os::realSystemCalls());
+            action.run();
+        }
+    }
+    for (const Fault& fault : faults_) {
+        const bool due =
+            fault.nth == nth || (fault.repeat == Repeat::FromThenOn && nth > fault.nth);
+        if (fault.call == call && due) {
+            injected_ = true;
+            return fault.osError;
+        }
+    }
+    return 0;
+}
+
+} // namespace vantor::test

@@ -1,0 +1,118 @@
+#include "testFiles.h"
+
+#include "uUser.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <iterator>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vantor::test {
+
+std::optional<std::string> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool writeFileBytes(const std::string& path, std::string_view bytes, mode_t mode) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+            return false;
+    }
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+std::vector<std::string> directoryEntries(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int openDescriptorCount() {
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(fds))
+        if (entry->d_name[0] != '.')
+            ++count;
+    ::closedir(fds);
+    return count - 1; // the listing's own descriptor
+}
+
+int errorCodeOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EInOutError& error) {
+        return error.ErrorCode;
+    }
+    return 0;
+}
+
+uid_t nobodyUid() {
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody != nullptr ? nobody->pw_uid : 65534;
+}
+
+gid_t nobodyGid() {
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody != nullptr ? nobody->pw_gid : 65534;
+}
+
+namespace {
+
+bool becomeNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGid()) == 0 && ::setuid(nobodyUid()) == 0;
+}
+
+} // namespace
+
+int runInChild(Identity identity, const std::function<int()>& body) {
+    int result[2];
+    if (::pipe(result) != 0)
+        return childDied;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(result[0]);
+        if (identity == Identity::Nobody && ::geteuid() == 0 && !becomeNobody())
+            ::_exit(1);
+        const int value = body();
+        const bool reported = ::write(result[1], &value, sizeof value) == sizeof value;
+        ::_exit(reported ? 0 : 1);
+    }
+    ::close(result[1]);
+    int value = childDied;
+    if (child < 0 || ::read(result[0], &value, sizeof value) != sizeof value)
+        value = childDied;
+    ::close(result[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    return value;
+}
+
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& directory)
+    : previous_(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+    if (::chdir(directory.c_str()) != 0)
+        std::abort();
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+    if (::fchdir(previous_) != 0)
+        std::abort();
+    ::close(previous_);
+}
+
+} // namespace vantor::test

@@ -1,0 +1,55 @@
+#pragma once
+// Helpers for tests of the profile file on real files and processes. No Qt, so that any
+// test (and a torture driver) can use them.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace vantor::test {
+
+// The bytes of the file at `path`, or nothing when it cannot be read.
+std::optional<std::string> fileBytes(const std::string& path);
+
+// Creates or replaces the file at `path` with `bytes` and exactly `mode`; false on failure.
+bool writeFileBytes(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+
+// The names in `directory`, sorted, without "." and "..".
+std::vector<std::string> directoryEntries(const std::string& directory);
+
+// How many descriptors this process has open.
+int openDescriptorCount();
+
+// The code of the EInOutError that `action` raises, or 0 when it raises none.
+int errorCodeOf(const std::function<void()>& action);
+
+// The `nobody` account that tests drop root privileges to.
+uid_t nobodyUid();
+gid_t nobodyGid();
+
+enum class Identity { Current, Nobody };
+
+// What runInChild returns when the child did not report a result.
+inline constexpr int childDied = -999999;
+
+// Runs `body` in a forked child and returns what it returned. With Identity::Nobody a
+// child of root first gives up root for the `nobody` account, so that file permissions
+// apply to it; an ordinary user's child already is one.
+int runInChild(Identity identity, const std::function<int()>& body);
+
+// Changes the current directory for the guard's lifetime.
+class ScopedCurrentDirectory {
+public:
+    explicit ScopedCurrentDirectory(const std::string& directory);
+    ~ScopedCurrentDirectory();
+    ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+    ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+private:
+    int previous_;
+};
+
+} // namespace vantor::test

@@ -1,0 +1,33 @@
+#pragma once
+// The profile's text format, over bytes in memory: one reader and one writer. Loading and
+// saving a file (uUser.cpp, profileStore.h) are thin adapters over these two.
+//
+// The file is eight lines, each ended by CR LF: Name, Password (byte for byte), then the
+// figures MouseMove, MouseDown, Keyboard, Advise, Help, MeanTime in plain decimal.
+
+#include "uUser.h"
+
+#include <string>
+#include <string_view>
+
+namespace vantor {
+
+// Reads a profile into `user`, field by field in file order, by the program's reading
+// rules, which accept far more than the writer produces, as hand-edited profiles need:
+// - A line ends at LF or CR LF; any other CR is dropped. Byte 26 (Ctrl-Z) ends the data
+//   wherever it stands. At the end of the data a text is empty and a figure 0.
+// - A text is the whole rest of its line, any length, every other byte kept.
+// - A figure skips every byte <= 32 (crossing lines), takes a token of at most 32 bytes
+//   that are > 32, then drops the rest of its line. The token is decimal in the signed
+//   32-bit range, or hexadecimal after "$", "x", "X", "0x" or "0X" taken as a 32-bit
+//   pattern; either may have a "+" or "-" in front.
+// Raises EInOutError 106 ("Invalid numeric input") at the first token that is not a
+// number: the fields before it hold their new values, it and the later ones their old.
+void parseProfile(std::string_view bytes, TUser& user);
+
+// The exact bytes of the profile file for `user`. Raises EInOutError 13 when a text holds
+// CR, LF or byte 26, which the file cannot hold: written out, they would shift every
+// later line and could leave a profile that no longer loads.
+std::string formatProfile(const TUser& user);
+
+} // namespace vantor

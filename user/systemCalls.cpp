@@ -1,0 +1,54 @@
+#include "systemCalls.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace vantor::os {
+namespace {
+
+// openat is variadic, so it needs a wrapper of fixed arity; the others are taken as they are.
+int openWithMode(int dirFd, const char* path, int flags, mode_t mode) {
+    return ::openat(dirFd, path, flags, mode);
+}
+
+constexpr SystemCalls realCalls{
+    .openat = openWithMode,
+    .fstatat = ::fstatat,
+    .readlinkat = ::readlinkat,
+    .faccessat = ::faccessat,
+    .flock = ::flock,
+    .read = ::read,
+    .write = ::write,
+    .fchown = ::fchown,
+    .fchmod = ::fchmod,
+    .fsync = ::fsync,
+    .ftruncate = ::ftruncate,
+    .linkat = ::linkat,
+    .renameat = ::renameat,
+    .unlinkat = ::unlinkat,
+    .close = ::close,
+};
+
+const SystemCalls* current = &realCalls;
+
+} // namespace
+
+const SystemCalls& realSystemCalls() noexcept {
+    return realCalls;
+}
+
+const SystemCalls& systemCalls() noexcept {
+    return *current;
+}
+
+ScopedSystemCalls::ScopedSystemCalls(const SystemCalls& replacement) noexcept : previous_(current) {
+    current = &replacement;
+}
+
+ScopedSystemCalls::~ScopedSystemCalls() {
+    current = previous_;
+}
+
+} // namespace vantor::os
