@@ -8,14 +8,19 @@ namespace {
 
 constexpr int designDpi = 96;
 
-// Fonts named by the layouts that a Linux desktop does not ship, with the installed
-// family of the same style to use instead.
+// The layouts name fonts that a Linux desktop does not ship. Each is replaced by an
+// installed family of the same style and similar width that covers Latin and Greek.
 QString installedFamily(const QString& family) {
     if (QFontDatabase::hasFamily(family))
         return family;
     const bool serif = family == QLatin1String("Garamond");
-    const QString fallback = serif ? QStringLiteral("DejaVu Serif") : QStringLiteral("DejaVu Sans");
-    return QFontDatabase::hasFamily(fallback) ? fallback : family;
+    const QStringList candidates = serif
+        ? QStringList{QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}
+        : QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    for (const QString& candidate : candidates)
+        if (QFontDatabase::hasFamily(candidate))
+            return candidate;
+    return family;
 }
 
 } // namespace

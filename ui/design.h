@@ -11,7 +11,7 @@ class QWidget;
 namespace vantor::ui {
 
 // A font of the given family at the given character height in pixels. Families the
-// machine lacks fall back to an installed font of the same style (sans or serif) that
+// machine lacks fall back to an installed font of the same style (sans or serif) and width that
 // covers Latin and Greek.
 QFont designFont(const QString& family, int pixelHeight, bool bold = false);
 
