@@ -1,0 +1,208 @@
+// Our layer over Qt: the rules it adds to Qt's own behaviour.
+
+#include "application.h"
+#include "design.h"
+#include "errors.h"
+#include "jpeg.h"
+#include "keys.h"
+#include "messageBox.h"
+#include "tickTimer.h"
+#include "uUser.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <vector>
+
+using namespace vantor;
+using namespace vantor::ui;
+
+namespace {
+
+// Throws from inside Qt's event delivery, as a handler without a guard would.
+class ThrowingObject : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("Escaped from a handler");
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+class UiTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void title_data();
+    void title();
+    void keyCodes_data();
+    void keyCodes();
+    void errorBoxText_data();
+    void errorBoxText();
+    void errorClassNames();
+    void guardReportsAndReturns();
+    void lastNetReportsAfterTheEvent();
+    void moveCompressionIsOff();
+    void designScale_data();
+    void designScale();
+    void substitutedFontsCoverGreek();
+    void jpegDecoding();
+    void preciseTimerTicks();
+};
+
+void UiTest::title_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain name") << "/usr/bin/vantor" << "vantor";
+    QTest::newRow("extension dropped, rest lower-cased") << "C:/Tools/SomeTool.exe" << "Sometool";
+    QTest::newRow("cut at the first dot") << "/opt/My.Prog.exe" << "My";
+    QTest::newRow("first character kept as it is") << "/bin/vANTOR" << "vantor";
+    QTest::newRow("upper-case name") << "VANTOR" << "Vantor";
+    QTest::newRow("dots in the directory do not count") << "/home/a.b/prog" << "prog";
+    QTest::newRow("name starting with a dot") << "/x/.hidden" << "";
+}
+
+void UiTest::title() {
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(titleFromExecutablePath(path), title);
+}
+
+void UiTest::keyCodes_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("code");
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << 8;
+    QTest::newRow("Return") << int(Qt::Key_Return) << 13;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << 13;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << 27;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << 46;
+    QTest::newRow("F1") << int(Qt::Key_F1) << 112;
+    QTest::newRow("F2 means nothing") << int(Qt::Key_F2) << 0;
+    QTest::newRow("a letter means nothing") << int(Qt::Key_A) << 0;
+}
+
+void UiTest::keyCodes() {
+    QFETCH(int, key);
+    QFETCH(int, code);
+    for (Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::ControlModifier | Qt::AltModifier}) {
+        const QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCOMPARE(int(keyCode(event)), code);
+    }
+}
+
+void UiTest::errorBoxText_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("full stop added") << "File not found" << "File not found.";
+    QTest::newRow("full stop kept") << "Done." << "Done.";
+    QTest::newRow("empty message") << "" << ".";
+    QTest::newRow("Greek message") << "Μη αποδεκτό όνομα αρχείου" << "Μη αποδεκτό όνομα αρχείου.";
+}
+
+void UiTest::errorBoxText() {
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+    QCOMPARE(ui::errorBoxText(std::runtime_error(message.toStdString())), text);
+}
+
+void UiTest::errorClassNames() {
+    QCOMPARE(errorClassName(EInOutError(2)), std::string("EInOutError"));
+    QCOMPARE(errorClassName(EOutOfResources()), std::string("EOutOfResources"));
+    QCOMPARE(errorClassName(std::runtime_error("x")), std::string("runtime_error"));
+}
+
+void UiTest::guardReportsAndReturns() {
+    std::vector<MessageBoxRequest> boxes;
+    ScopedMessageBoxHook hook([&](const MessageBoxRequest& box) { boxes.push_back(box); });
+    bool after = false;
+    guarded([] { throw EInOutError(5); });
+    guarded([&] { after = true; });
+    guarded([] { throw 42; });
+    QVERIFY(after);
+    QCOMPARE(boxes.size(), std::size_t(2));
+    QCOMPARE(boxes[0].caption, Application::title());
+    QCOMPARE(boxes[0].text, QStringLiteral("File access denied."));
+    QCOMPARE(boxes[0].icon, MessageIcon::Error);
+    QCOMPARE(boxes[1].text, QStringLiteral("Unknown error."));
+}
+
+void UiTest::lastNetReportsAfterTheEvent() {
+    std::vector<MessageBoxRequest> boxes;
+    ScopedMessageBoxHook hook([&](const MessageBoxRequest& box) { boxes.push_back(box); });
+    ThrowingObject target;
+    QEvent event(QEvent::User);
+    QVERIFY(QCoreApplication::sendEvent(&target, &event));
+    QVERIFY(boxes.empty()); // not while the event is still being delivered
+    QTRY_COMPARE(boxes.size(), std::size_t(1));
+    QCOMPARE(boxes[0].text, QStringLiteral("Escaped from a handler."));
+}
+
+void UiTest::moveCompressionIsOff() {
+    QVERIFY(!QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+}
+
+void UiTest::designScale_data() {
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<int>("scaled");
+    QTest::newRow("designed dpi") << 96 << 653 << 653;
+    QTest::newRow("125 percent") << 120 << 11 << 14; // 13.75
+    QTest::newRow("150 percent") << 144 << 405 << 608; // 607.5 rounds up
+    QTest::newRow("negative rounds away from zero") << 144 << -5 << -8;
+}
+
+void UiTest::designScale() {
+    QFETCH(int, dpi);
+    QFETCH(int, pixels);
+    QFETCH(int, scaled);
+    QCOMPARE(DesignScale(dpi)(pixels), scaled);
+}
+
+void UiTest::substitutedFontsCoverGreek() {
+    for (const char* family : {"MS Sans Serif", "Garamond"}) {
+        const QFont font = designFont(QString::fromLatin1(family), 11, true);
+        QCOMPARE(font.pixelSize(), 11);
+        QVERIFY(font.bold());
+        QVERIFY2(QFontMetrics(font).inFont(QChar(0x03A9)), family); // capital omega
+    }
+}
+
+void UiTest::jpegDecoding() {
+    QFile file(QStringLiteral(":/vantor/eye.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = file.readAll();
+    const QImage image = decodeJpeg(jpeg);
+    QCOMPARE(image.size(), QSize(1024, 768));
+    QCOMPARE(image.format(), QImage::Format_RGB888);
+    // Not a JPEG, or cut off before its image data: nothing, and no crash.
+    QVERIFY(decodeJpeg(QByteArray("not a picture")).isNull());
+    QVERIFY(decodeJpeg(QByteArray()).isNull());
+    QVERIFY(decodeJpeg(jpeg.left(200)).isNull());
+}
+
+void UiTest::preciseTimerTicks() {
+    PreciseTickTimer timer(std::chrono::milliseconds(10));
+    QSignalSpy ticks(&timer, &TickTimer::ticked);
+    QVERIFY(!timer.isActive());
+    timer.start();
+    QVERIFY(timer.isActive());
+    QTRY_VERIFY(ticks.count() >= 2);
+    timer.stop();
+    QVERIFY(!timer.isActive());
+    const auto counted = ticks.count();
+    QTest::qWait(30);
+    QCOMPARE(ticks.count(), counted);
+}
+
+int main(int argc, char** argv) {
+    Application app(argc, argv);
+    UiTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "uiTest.moc"
