@@ -90,6 +90,10 @@ void buildControls(QWidget& form, const FormLayout& layout) {
         control->setGeometry(QRect(row.position, row.size));
         if (row.settings.font)
             control->setFont(row.settings.font->font());
+        // Screen readers name a control by its caption; one without (the picture, the
+        // memo) goes by its name.
+        if (*row.settings.text == '\0')
+            control->setAccessibleName(QString::fromLatin1(row.name));
         if (row.settings.tabOrder >= 0)
             stops.push_back({row.settings.tabOrder, control});
     }

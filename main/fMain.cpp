@@ -50,6 +50,11 @@ void setTextIfChanged(QLineEdit& edit, const QString& text) {
 
 void showFigure(QLineEdit& edit, std::int32_t figure) { setTextIfChanged(edit, QString::number(figure)); }
 
+QString captionOf(std::string_view labelName) {
+    const auto& label = *std::ranges::find(mainLayout::components, labelName, &mainLayout::Component::name);
+    return qs(label.caption);
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(std::unique_ptr<ui::TickTimer> timer)
@@ -149,6 +154,7 @@ void TfrmMain::createComponents() {
             // Qt would cut a longer name at 32767 characters, and the next save with it.
             field->setMaxLength(std::numeric_limits<int>::max());
             ui::openContextMenuOnRelease(*field);
+            field->setAccessibleName(captionOf(row.label));
             break;
         }
         }

@@ -24,6 +24,7 @@ struct Component {
     bool readOnly = false;
     bool masked = false; // characters shown as bullets
     std::string_view pen = {}; // shapes: outline colour
+    std::string_view label = {}; // edits: the label that names them, for screen readers
 };
 
 inline constexpr std::string_view caption = "This is a Test Project for Simple User Modelling";
@@ -47,16 +48,16 @@ inline constexpr Component components[] = {
     {.name = "Label8", .kind = Label, .rect = {8, 139, 63, 13}, .caption = "Mouse Down"},
     {.name = "btnSave", .kind = Button, .rect = {392, 324, 75, 25}, .action = "actSave", .tabOrder = 2},
     {.name = "btnExit", .kind = Button, .rect = {560, 324, 75, 25}, .action = "actExit", .tabOrder = 4},
-    {.name = "edName", .kind = Edit, .rect = {60, 28, 121, 21}, .tabOrder = 0},
-    {.name = "edPass", .kind = Edit, .rect = {60, 58, 121, 21}, .tabOrder = 1, .masked = true},
+    {.name = "edName", .kind = Edit, .rect = {60, 28, 121, 21}, .tabOrder = 0, .label = "Label1"},
+    {.name = "edPass", .kind = Edit, .rect = {60, 58, 121, 21}, .tabOrder = 1, .masked = true, .label = "Label2"},
     {.name = "btnLoad", .kind = Button, .rect = {476, 324, 75, 25}, .action = "actLoad", .tabOrder = 3},
-    {.name = "edMouseMove", .kind = Edit, .rect = {140, 106, 121, 21}, .tabOrder = 5, .readOnly = true},
-    {.name = "edKeyboard", .kind = Edit, .rect = {140, 162, 121, 21}, .tabOrder = 6, .readOnly = true},
-    {.name = "edAdvise", .kind = Edit, .rect = {140, 190, 121, 21}, .tabOrder = 7, .readOnly = true},
-    {.name = "edHelp", .kind = Edit, .rect = {140, 218, 121, 21}, .tabOrder = 8, .readOnly = true},
-    {.name = "edMeanTime", .kind = Edit, .rect = {140, 246, 121, 21}, .tabOrder = 9, .readOnly = true},
+    {.name = "edMouseMove", .kind = Edit, .rect = {140, 106, 121, 21}, .tabOrder = 5, .readOnly = true, .label = "Label3"},
+    {.name = "edKeyboard", .kind = Edit, .rect = {140, 162, 121, 21}, .tabOrder = 6, .readOnly = true, .label = "Label4"},
+    {.name = "edAdvise", .kind = Edit, .rect = {140, 190, 121, 21}, .tabOrder = 7, .readOnly = true, .label = "Label5"},
+    {.name = "edHelp", .kind = Edit, .rect = {140, 218, 121, 21}, .tabOrder = 8, .readOnly = true, .label = "Label6"},
+    {.name = "edMeanTime", .kind = Edit, .rect = {140, 246, 121, 21}, .tabOrder = 9, .readOnly = true, .label = "Label7"},
     {.name = "btnClear", .kind = Button, .rect = {140, 276, 75, 25}, .caption = "Clear", .tabOrder = 10},
-    {.name = "edMouseDown", .kind = Edit, .rect = {140, 134, 121, 21}, .tabOrder = 11, .readOnly = true},
+    {.name = "edMouseDown", .kind = Edit, .rect = {140, 134, 121, 21}, .tabOrder = 11, .readOnly = true, .label = "Label8"},
     {.name = "btnAdvice", .kind = Button, .rect = {312, 324, 75, 25}, .action = "actAdvice", .tabOrder = 12},
 };
 // clang-format on

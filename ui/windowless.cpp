@@ -1,5 +1,7 @@
 #include "windowless.h"
 
+#include "accessibility.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -29,6 +31,8 @@ struct Painter {
 } // namespace
 
 ClientArea::ClientArea(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = (installWindowlessAccessibility(), true);
+    Q_UNUSED(accessible);
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
 }

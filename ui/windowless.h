@@ -47,6 +47,8 @@ struct WindowlessControl {
 // The window's client area: hosts the windowless controls, in creation order, below its
 // windowed children (edits and buttons), as the original toolkit layered them.
 class ClientArea : public QWidget {
+    Q_OBJECT
+
 public:
     explicit ClientArea(QWidget* parent = nullptr);
 

@@ -7,6 +7,7 @@
 #include "design.h"
 #include "windowless.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void windowSettings();
     void menus();
     void actionsAreShared();
+    void everyControlHasAnAccessibleName();
 
     void startupShowsTheProfile();
     void startupFailure_data();
@@ -218,6 +220,32 @@ void MainWindowTest::actionsAreShared() {
         QCOMPARE(runs.count(), 2);
     }
     QVERIFY(fixture.boxes().empty());
+}
+
+void MainWindowTest::everyControlHasAnAccessibleName() {
+    MainWindowFixture fixture;
+    fixture.show();
+    QAccessibleInterface* client = QAccessible::queryAccessibleInterface(fixture.window().centralWidget());
+    QVERIFY(client);
+    QStringList names;
+    for (int i = 0; i < client->childCount(); ++i) {
+        QAccessibleInterface* child = client->child(i);
+        QVERIFY(child);
+        QCOMPARE(client->indexOfChild(child), i);
+        const QString name = child->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(QString::number(i)));
+        names << name;
+    }
+    QCOMPARE(client->childCount(), qsizetype(std::size(mainLayout::components)));
+    for (const char* expected : {"Name", "Password", "Mean Time Using Help", "Image", "Shape", "SmallShape", "Save", "Clear"})
+        QVERIFY2(names.count(QString::fromUtf8(expected)) >= 1, expected);
+    QCOMPARE(fixture.edit("edMouseDown").accessibleName(), QStringLiteral("Mouse Down"));
+    // The pointer finds the windowless control on top, as the mouse does.
+    const QPoint smallShape = fixture.window().centralWidget()->mapToGlobal(QPoint(420, 60));
+    QAccessibleInterface* hit = client->childAt(smallShape.x(), smallShape.y());
+    QVERIFY(hit);
+    QCOMPARE(hit->text(QAccessible::Name), QStringLiteral("SmallShape"));
+    QCOMPARE(hit->role(), QAccessible::Graphic);
 }
 
 void MainWindowTest::startupShowsTheProfile() {
