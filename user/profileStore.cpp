@@ -118,11 +118,14 @@ bool isMissingDirectory(const std::string& path) {
     throw EInOutError(ioErrorCode(osError, Transfer::Reading, directoryMissing));
 }
 
-// `directory` is the target's directory, or noDirectory when it could not be opened.
+// `directory` is the target's directory, or noDirectory when it could not be opened. In
+// a deleted directory the kernel refuses a new file with ENOENT, an unnamed one with
+// EPERM: either way the cause is the missing directory.
 [[noreturn]] void raiseWriteError(int osError, int directory) {
     const bool directoryMissing =
-        osError == ENOENT && (directory == noDirectory || isDeleted(directory));
-    throw EInOutError(ioErrorCode(osError, Transfer::Writing, directoryMissing));
+        directory == noDirectory ? osError == ENOENT : isDeleted(directory);
+    throw EInOutError(
+        ioErrorCode(directoryMissing ? ENOENT : osError, Transfer::Writing, directoryMissing));
 }
 
 std::string readWhole(const FileDescriptor& file, off_t expectedSize, const std::string& path) {

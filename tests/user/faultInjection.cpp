@@ -13,7 +13,7 @@ using os::SystemCalls;
 
 FaultInjector* active = nullptr;
 
-// The stand-in for one entry: asks the injector, then fails or makes the real call.
+// The stand-in for one entry: asks the injector, then fails or passes the call on.
 template <SysCall kind, auto entry> struct StandIn;
 
 template <SysCall kind, typename Result, typename... Parameters,
@@ -24,14 +24,14 @@ struct StandIn<kind, entry> {
             errno = osError;
             return -1;
         }
-        return (os::realSystemCalls().*entry)(arguments...);
+        return (active->next().*entry)(arguments...);
     }
 };
 
-// Linux releases the descriptor however close ends, so the real close always happens.
+// Linux releases the descriptor however close ends, so close is always passed on.
 int closeStandIn(int fd) {
     const int osError = active->enter(SysCall::Close);
-    const int result = os::realSystemCalls().close(fd);
+    const int result = active->next().close(fd);
     if (osError == 0)
         return result;
     errno = osError;
@@ -98,7 +98,8 @@ const char* sysCallName(SysCall call) {
     return "?";
 }
 
-FaultInjector::FaultInjector() : counts_(std::size(allSysCalls), 0), installed_(standIns) {
+FaultInjector::FaultInjector()
+    : counts_(std::size(allSysCalls), 0), next_(os::systemCalls()), installed_(standIns) {
     if (active != nullptr)
         std::abort(); // two injectors would count each other's calls
     active = this;
@@ -124,7 +125,7 @@ int FaultInjector::enter(SysCall call) {
     const int nth = ++counts_[indexOf(call)];
     for (const Action& action : actions_) {
         if (action.call == call && action.nth == nth) {
-            const os::ScopedSystemCalls real(os::realSystemCalls());
+            const os::ScopedSystemCalls underneath(next_);
             action.run();
         }
     }

@@ -3,9 +3,10 @@
 //
 // While a FaultInjector lives it stands in for the system-call table: it numbers the calls
 // of each kind from 1, makes the chosen ones fail with a chosen errno (once, or from then
-// on) without making the real call, and can run an action just before a chosen call.
-// close is the one kind that always makes the real call first, since on Linux it releases
-// the descriptor whatever it reports; an injected close fault only changes the report.
+// on), and can run an action just before a chosen call. Every call it does not fail goes
+// on to the table that was in use when it was made (the real calls, or a test's own
+// table beneath it). close is always passed on, since on Linux it releases the
+// descriptor whatever it reports; an injected close fault only changes the report.
 //
 // A sweep runs an operation once to learn how many calls of each kind it makes, then again
 // with each of them failing in turn:
@@ -18,7 +19,7 @@
 //         ... the save raises 112 and the old file is intact
 //     }
 //
-// Actions run with the real calls in place (not counted, never failed), so an action may
+// Actions run with the table beneath in place (not counted, never failed), so an action may
 // itself load or save: kill the process (a crash torture), or block until another process
 // has done its part (a concurrency test). One injector at a time; a forked child inherits
 // it with its counts.
@@ -81,8 +82,9 @@ public:
     bool injected() const { return injected_; }
 
     // For the stand-in calls: counts the call, runs its actions, and returns the errno it
-    // is to fail with, or 0 to make the real call.
+    // is to fail with, or 0 to pass it on to next().
     int enter(SysCall call);
+    const os::SystemCalls& next() const { return next_; }
 
 private:
     struct Fault {
@@ -101,6 +103,7 @@ private:
     std::vector<Fault> faults_;
     std::vector<Action> actions_;
     bool injected_ = false;
+    const os::SystemCalls& next_;
     os::ScopedSystemCalls installed_;
 };
 

@@ -10,10 +10,28 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 Q_DECLARE_METATYPE(vantor::TUser)
+
+// Printing for the standard types these tests compare.
+namespace QTest {
+template <> inline char* toString(const std::string& text) {
+    return toPrettyCString(text.data(), qsizetype(text.size()));
+}
+template <> inline char* toString(const std::optional<std::string>& text) {
+    return text ? toString(*text) : qstrdup("(no file)");
+}
+template <> inline char* toString(const std::vector<std::string>& names) {
+    QByteArray list = "[";
+    for (const std::string& name : names)
+        list += (list.size() > 1 ? ", " : "") + QByteArray::fromStdString(name);
+    return qstrdup((list + "]").constData());
+}
+} // namespace QTest
 
 namespace vantor {
 

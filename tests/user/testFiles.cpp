@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
-#include <iterator>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,10 +17,22 @@
 namespace vantor::test {
 
 std::optional<std::string> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
         return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    struct stat status {};
+    std::optional<std::string> bytes;
+    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
+        bytes.emplace();
+        char block[65536];
+        ssize_t got;
+        while ((got = ::read(file, block, sizeof block)) > 0)
+            bytes->append(block, std::size_t(got));
+        if (got < 0)
+            bytes.reset();
+    }
+    ::close(file);
+    return bytes;
 }
 
 bool writeFileBytes(const std::string& path, std::string_view bytes, mode_t mode) {

@@ -11,7 +11,7 @@
 
 namespace vantor::test {
 
-// The bytes of the file at `path`, or nothing when it cannot be read.
+// The bytes of the regular file at `path`, or nothing when there is none to read.
 std::optional<std::string> fileBytes(const std::string& path);
 
 // Creates or replaces the file at `path` with `bytes` and exactly `mode`; false on failure.

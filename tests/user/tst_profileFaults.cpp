@@ -1,0 +1,517 @@
+// Loading and saving when system calls fail, are interrupted, come back short, or the
+// process dies between them: every call position of every kind, through the seam.
+
+#include "faultInjection.h"
+#include "ioErrors.h"
+#include "profileStore.h"
+#include "recordTesting.h"
+#include "systemCalls.h"
+#include "testFiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using vantor::TUser;
+using vantor::test::errorCodeOf;
+using vantor::test::FaultInjector;
+using vantor::test::fileBytes;
+using vantor::test::makeUser;
+using vantor::test::Repeat;
+using vantor::test::SysCall;
+using Names = std::vector<std::string>;
+
+namespace {
+
+const TUser newUser = makeUser("ann", "", {12, 3, 0, 1, 2, 7});
+const std::string newBytes = "ann\r\n\r\n12\r\n3\r\n0\r\n1\r\n2\r\n7\r\n";
+const TUser oldUser = makeUser("old", "secret", {1, 2, 3, 4, 5, 6});
+// Longer than the new contents, so that a rewrite in place must also cut the file.
+const std::string oldBytes = "old\r\nsecret\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
+
+enum class Scenario {
+    Load,
+    SaveOverExisting,
+    SaveNew,
+    SaveThroughLink,
+    SaveWithoutUnnamedFiles,
+    SaveInPlace,
+};
+
+const char* nameOf(Scenario scenario) {
+    switch (scenario) {
+    case Scenario::Load:
+        return "load";
+    case Scenario::SaveOverExisting:
+        return "save over existing";
+    case Scenario::SaveNew:
+        return "save new";
+    case Scenario::SaveThroughLink:
+        return "save through link";
+    case Scenario::SaveWithoutUnnamedFiles:
+        return "save without unnamed files";
+    case Scenario::SaveInPlace:
+        return "save in place";
+    }
+    return "?";
+}
+
+struct PlannedFault {
+    SysCall call;
+    int nth;
+    int osError;
+};
+
+// The faults that put a save on its other paths: a file system without unnamed files,
+// a target that cannot be renamed over.
+std::vector<PlannedFault> pathChoosingFaults(Scenario scenario) {
+    switch (scenario) {
+    case Scenario::SaveWithoutUnnamedFiles:
+        return {{SysCall::Open, 2, EOPNOTSUPP}};
+    case Scenario::SaveInPlace:
+        return {{SysCall::Rename, 1, EBUSY}};
+    default:
+        return {};
+    }
+}
+
+bool isLoad(Scenario scenario) {
+    return scenario == Scenario::Load;
+}
+
+// A directory set up for one scenario, with the profile where the scenario keeps it.
+class Stage {
+public:
+    explicit Stage(Scenario scenario) : scenario_(scenario) {
+        const std::string top = dir_.path().toStdString();
+        link_ = top + "/Users.txt";
+        profile_ = link_;
+        if (scenario == Scenario::SaveThroughLink) {
+            ::mkdir((top + "/b").c_str(), 0755);
+            profile_ = top + "/b/real.txt";
+            ::symlink("b/real.txt", link_.c_str());
+        }
+        if (scenario != Scenario::SaveNew)
+            vantor::test::writeFileBytes(profile_, oldBytes, 0640);
+    }
+
+    // Runs the scenario's load or save, with the seam as it is; the error code, or 0.
+    int run() {
+        return errorCodeOf([&] {
+            if (isLoad(scenario_))
+                loaded_.LoadFromFile(link_);
+            else
+                newUser.SaveToFile(link_);
+        });
+    }
+
+    // What another copy of the program loading now would see; nothing when it fails.
+    std::optional<TUser> loadedByAnotherCopy() const {
+        TUser user;
+        if (errorCodeOf([&] { user.LoadFromFile(link_); }) != 0)
+            return std::nullopt;
+        return user;
+    }
+
+    const TUser& loaded() const { return loaded_; }
+    std::optional<std::string> profileBytes() const { return fileBytes(profile_); }
+    // Every name in the stage, so that a left-over temporary file shows.
+    Names names() const {
+        Names all = vantor::test::directoryEntries(dir_.path().toStdString());
+        if (scenario_ == Scenario::SaveThroughLink)
+            for (const std::string& name :
+                 vantor::test::directoryEntries(dir_.path().toStdString() + "/b"))
+                all.push_back("b/" + name);
+        return all;
+    }
+    Names namesWithProfile() const {
+        return scenario_ == Scenario::SaveThroughLink ? Names{"Users.txt", "b", "b/real.txt"}
+                                                      : Names{"Users.txt"};
+    }
+    mode_t expectedMode() const { return scenario_ == Scenario::SaveNew ? 0600 : 0640; }
+    mode_t profileMode() const {
+        struct stat status {};
+        ::stat(profile_.c_str(), &status);
+        return status.st_mode & 07777;
+    }
+
+private:
+    Scenario scenario_;
+    QTemporaryDir dir_;
+    std::string link_;
+    std::string profile_;
+    TUser loaded_ = newUser;
+};
+
+void planPathChoosingFaults(FaultInjector& faults, Scenario scenario) {
+    for (const PlannedFault& fault : pathChoosingFaults(scenario))
+        faults.failAt(fault.call, fault.nth, fault.osError);
+}
+
+std::vector<bool> closedDirectories;
+
+int recordingClose(int fd) {
+    struct stat status {};
+    closedDirectories.push_back(::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode));
+    return vantor::os::realSystemCalls().close(fd);
+}
+
+// What the scenario does when nothing else fails: how many calls of each kind it makes,
+// and which of its closes are of directories, whose failure it may rightly ignore (it
+// only ever read through them).
+struct CleanRun {
+    std::vector<int> counts;
+    std::vector<bool> closeIsOfDirectory;
+};
+
+CleanRun cleanRunOf(Scenario scenario) {
+    Stage stage(scenario);
+    vantor::os::SystemCalls recording = vantor::os::realSystemCalls();
+    recording.close = recordingClose;
+    const vantor::os::ScopedSystemCalls installed(recording);
+    closedDirectories.clear();
+    FaultInjector counting;
+    planPathChoosingFaults(counting, scenario);
+    if (stage.run() != 0)
+        return {};
+    CleanRun run;
+    for (const SysCall call : vantor::test::allSysCalls)
+        run.counts.push_back(counting.calls(call));
+    run.closeIsOfDirectory = closedDirectories;
+    return run;
+}
+
+// Calls `visit(call, nth, absorbable)` for every call the scenario makes when nothing
+// else fails, except those whose failure chooses the scenario's path. `absorbable`: the
+// code may rightly shrug off a failure of that call, as it does for the removal of a
+// temporary name (the stale one, or after the first error) and for the close of a
+// directory.
+template <typename Visit> bool forEachCallPosition(Scenario scenario, Visit visit) {
+    const CleanRun clean = cleanRunOf(scenario);
+    const auto planned = pathChoosingFaults(scenario);
+    for (std::size_t kind = 0; kind < clean.counts.size(); ++kind) {
+        const SysCall call = vantor::test::allSysCalls[kind];
+        for (int nth = 1; nth <= clean.counts[kind]; ++nth) {
+            const bool choosesPath =
+                std::any_of(planned.begin(), planned.end(), [&](const PlannedFault& fault) {
+                    return fault.call == call && fault.nth == nth;
+                });
+            const bool absorbable =
+                call == SysCall::Unlink ||
+                (call == SysCall::Close && clean.closeIsOfDirectory[std::size_t(nth - 1)]);
+            if (!choosesPath)
+                visit(call, nth, absorbable);
+        }
+    }
+    return !clean.counts.empty();
+}
+
+void addCallPositionRows(std::initializer_list<Scenario> scenarios) {
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<SysCall>("call");
+    QTest::addColumn<int>("nth");
+    for (const Scenario scenario : scenarios) {
+        const bool ran = forEachCallPosition(scenario, [&](SysCall call, int nth, bool) {
+            QTest::addRow("%s: %s %d", nameOf(scenario), vantor::test::sysCallName(call), nth)
+                << scenario << call << nth;
+        });
+        QVERIFY2(ran, nameOf(scenario));
+    }
+}
+
+bool isTemporaryName(const std::string& name) {
+    return name == vantor::temporaryNameFor("Users.txt") ||
+           name == "b/" + vantor::temporaryNameFor("real.txt");
+}
+
+constexpr Scenario allScenarios[] = {
+    Scenario::Load,
+    Scenario::SaveOverExisting,
+    Scenario::SaveNew,
+    Scenario::SaveThroughLink,
+    Scenario::SaveWithoutUnnamedFiles,
+    Scenario::SaveInPlace,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Scenario)
+Q_DECLARE_METATYPE(SysCall)
+Q_DECLARE_METATYPE(Repeat)
+
+class ProfileFaultsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyFailingCallLeavesProfileIntact_data();
+    void everyFailingCallLeavesProfileIntact();
+    void readersSeeOldOrNewProfileThroughoutSave_data();
+    void readersSeeOldOrNewProfileThroughoutSave();
+    void deathAtAnyCallLeavesOldOrNewProfile_data();
+    void deathAtAnyCallLeavesOldOrNewProfile();
+    void savesDespiteShortWrites();
+    void loadsDespiteShortReads();
+    void opensEveryDescriptorCloseOnExec();
+    void loadOpensWithoutBlocking();
+    void savesWithoutUnnamedFiles_data();
+    void savesWithoutUnnamedFiles();
+    void rewritesInPlaceWhenRenameRefused_data();
+    void rewritesInPlaceWhenRenameRefused();
+};
+
+void ProfileFaultsTest::everyFailingCallLeavesProfileIntact_data() {
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<SysCall>("call");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("osError");
+    QTest::addColumn<Repeat>("repeat");
+    QTest::addColumn<bool>("absorbable");
+
+    struct Failure {
+        int osError;
+        Repeat repeat;
+        const char* name;
+    };
+    const Failure failures[] = {
+        {EIO, Repeat::Once, "EIO once"},
+        {EIO, Repeat::FromThenOn, "EIO from then on"},
+        {ENOSPC, Repeat::Once, "ENOSPC once"},
+        {EINTR, Repeat::Once, "EINTR once"},
+    };
+    for (const Scenario scenario : allScenarios) {
+        const auto planned = pathChoosingFaults(scenario);
+        const bool ran = forEachCallPosition(scenario, [&](SysCall call, int nth, bool absorbable) {
+            // A call made again after EINTR would take the number of a planned fault.
+            const bool movesPlannedFault =
+                std::any_of(planned.begin(), planned.end(), [&](const PlannedFault& fault) {
+                    return fault.call == call && nth < fault.nth;
+                });
+            for (const Failure& failure : failures)
+                if (failure.osError != EINTR || !movesPlannedFault)
+                    QTest::addRow("%s: %s %d, %s", nameOf(scenario),
+                                  vantor::test::sysCallName(call), nth, failure.name)
+                        << scenario << call << nth << failure.osError << failure.repeat
+                        << absorbable;
+        });
+        QVERIFY2(ran, nameOf(scenario));
+    }
+}
+
+void ProfileFaultsTest::everyFailingCallLeavesProfileIntact() {
+    QFETCH(Scenario, scenario);
+    QFETCH(SysCall, call);
+    QFETCH(int, nth);
+    QFETCH(int, osError);
+    QFETCH(Repeat, repeat);
+    QFETCH(bool, absorbable);
+
+    Stage stage(scenario);
+    const int descriptorsBefore = vantor::test::openDescriptorCount();
+    int code = 0;
+    bool replaced = false;
+    {
+        FaultInjector faults;
+        planPathChoosingFaults(faults, scenario);
+        faults.failAt(call, nth, osError, repeat);
+        code = stage.run();
+        QVERIFY(faults.injected());
+        replaced = faults.calls(SysCall::Rename) > 0 && call != SysCall::Rename &&
+                   scenario != Scenario::SaveInPlace;
+    }
+    QCOMPARE(vantor::test::openDescriptorCount(), descriptorsBefore);
+
+    if (osError == EINTR)
+        QCOMPARE(code, 0);
+    // A temporary name that could not be removed waits for the next save to remove it.
+    Names left = stage.names();
+    if (call == SysCall::Unlink)
+        std::erase_if(left, isTemporaryName);
+
+    if (code == 0) {
+        QVERIFY2(absorbable || osError == EINTR, "a failure went unreported");
+        if (isLoad(scenario))
+            QCOMPARE(stage.loaded(), oldUser);
+        else
+            QCOMPARE(stage.profileBytes(), newBytes);
+        QCOMPARE(left, stage.namesWithProfile());
+        return;
+    }
+
+    const auto transfer = isLoad(scenario) ? vantor::Transfer::Reading : vantor::Transfer::Writing;
+    QCOMPARE(code, vantor::ioErrorCode(osError, transfer, false));
+    if (isLoad(scenario)) {
+        QCOMPARE(stage.loaded(), newUser); // read whole before any field changes
+        return;
+    }
+    if (scenario == Scenario::SaveNew && !replaced) {
+        QCOMPARE(left, Names{});
+        return;
+    }
+    QCOMPARE(left, stage.namesWithProfile());
+    if (scenario == Scenario::SaveInPlace)
+        return; // not atomic, as documented: the file may be partly rewritten
+    // Only the flush of the directory comes after the rename, and readers see the new file.
+    QCOMPARE(stage.profileBytes(), replaced ? newBytes : oldBytes);
+    QCOMPARE(stage.profileMode(), stage.expectedMode());
+}
+
+void ProfileFaultsTest::readersSeeOldOrNewProfileThroughoutSave_data() {
+    addCallPositionRows({Scenario::SaveOverExisting, Scenario::SaveWithoutUnnamedFiles});
+}
+
+void ProfileFaultsTest::readersSeeOldOrNewProfileThroughoutSave() {
+    QFETCH(Scenario, scenario);
+    QFETCH(SysCall, call);
+    QFETCH(int, nth);
+
+    Stage stage(scenario);
+    std::optional<TUser> seen;
+    {
+        FaultInjector faults;
+        planPathChoosingFaults(faults, scenario);
+        faults.runBefore(call, nth, [&] { seen = stage.loadedByAnotherCopy(); });
+        QCOMPARE(stage.run(), 0);
+    }
+    QVERIFY2(seen, "the profile could not be loaded during the save");
+    QVERIFY2(*seen == oldUser || *seen == newUser, vantor::toString(*seen));
+}
+
+void ProfileFaultsTest::deathAtAnyCallLeavesOldOrNewProfile_data() {
+    addCallPositionRows(
+        {Scenario::SaveOverExisting, Scenario::SaveNew, Scenario::SaveWithoutUnnamedFiles});
+}
+
+void ProfileFaultsTest::deathAtAnyCallLeavesOldOrNewProfile() {
+    QFETCH(Scenario, scenario);
+    QFETCH(SysCall, call);
+    QFETCH(int, nth);
+
+    Stage stage(scenario);
+    const int result = vantor::test::runInChild(vantor::test::Identity::Current, [&] {
+        FaultInjector faults;
+        planPathChoosingFaults(faults, scenario);
+        faults.runBefore(call, nth, [] { ::_exit(0); });
+        return stage.run();
+    });
+    QCOMPARE(result, vantor::test::childDied);
+    const std::optional<std::string> left = stage.profileBytes();
+    if (scenario == Scenario::SaveNew)
+        QVERIFY(!left || *left == newBytes);
+    else
+        QVERIFY(left == oldBytes || left == newBytes);
+
+    // The next save clears up whatever the dead one left behind.
+    QCOMPARE(stage.run(), 0);
+    QCOMPARE(stage.profileBytes(), newBytes);
+    QCOMPARE(stage.names(), stage.namesWithProfile());
+}
+
+void ProfileFaultsTest::savesDespiteShortWrites() {
+    Stage stage(Scenario::SaveOverExisting);
+    vantor::os::SystemCalls trickling = vantor::os::realSystemCalls();
+    trickling.write = [](int fd, const void* buffer, std::size_t count) {
+        return vantor::os::realSystemCalls().write(fd, buffer, std::min<std::size_t>(count, 1));
+    };
+    const vantor::os::ScopedSystemCalls installed(trickling);
+    QCOMPARE(stage.run(), 0);
+    QCOMPARE(stage.profileBytes(), newBytes);
+}
+
+void ProfileFaultsTest::loadsDespiteShortReads() {
+    Stage stage(Scenario::Load);
+    vantor::os::SystemCalls trickling = vantor::os::realSystemCalls();
+    trickling.read = [](int fd, void* buffer, std::size_t count) {
+        return vantor::os::realSystemCalls().read(fd, buffer, std::min<std::size_t>(count, 1));
+    };
+    const vantor::os::ScopedSystemCalls installed(trickling);
+    QCOMPARE(stage.run(), 0);
+    QCOMPARE(stage.loaded(), oldUser);
+}
+
+namespace {
+
+std::vector<int> openFlagsSeen;
+
+int recordingOpen(int dirFd, const char* path, int flags, mode_t mode) {
+    openFlagsSeen.push_back(flags);
+    return vantor::os::realSystemCalls().openat(dirFd, path, flags, mode);
+}
+
+std::vector<int> openFlagsOf(Scenario scenario) {
+    Stage stage(scenario);
+    openFlagsSeen.clear();
+    vantor::os::SystemCalls recording = vantor::os::realSystemCalls();
+    recording.openat = recordingOpen;
+    const vantor::os::ScopedSystemCalls installed(recording);
+    if (stage.run() != 0)
+        return {};
+    return openFlagsSeen;
+}
+
+} // namespace
+
+void ProfileFaultsTest::opensEveryDescriptorCloseOnExec() {
+    for (const Scenario scenario : {Scenario::Load, Scenario::SaveThroughLink}) {
+        const std::vector<int> flags = openFlagsOf(scenario);
+        QVERIFY(!flags.empty());
+        for (const int flag : flags)
+            QVERIFY2(flag & O_CLOEXEC, nameOf(scenario));
+    }
+}
+
+void ProfileFaultsTest::loadOpensWithoutBlocking() {
+    const std::vector<int> flags = openFlagsOf(Scenario::Load);
+    QCOMPARE(flags.size(), std::size_t(1));
+    QVERIFY(flags.front() & O_NONBLOCK);
+}
+
+void ProfileFaultsTest::savesWithoutUnnamedFiles_data() {
+    QTest::addColumn<SysCall>("call");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("osError");
+
+    QTest::newRow("file system without unnamed files") << SysCall::Open << 2 << EOPNOTSUPP;
+    QTest::newRow("kernel older than unnamed files") << SysCall::Open << 2 << EISDIR;
+    QTest::newRow("no /proc to name the unnamed file by") << SysCall::Link << 1 << ENOENT;
+}
+
+void ProfileFaultsTest::savesWithoutUnnamedFiles() {
+    QFETCH(SysCall, call);
+    QFETCH(int, nth);
+    QFETCH(int, osError);
+
+    Stage stage(Scenario::SaveOverExisting);
+    FaultInjector faults;
+    faults.failAt(call, nth, osError);
+    QCOMPARE(stage.run(), 0);
+    QVERIFY(faults.injected());
+    QCOMPARE(stage.profileBytes(), newBytes);
+    QCOMPARE(stage.profileMode(), 0640u);
+    QCOMPARE(stage.names(), stage.namesWithProfile());
+}
+
+void ProfileFaultsTest::rewritesInPlaceWhenRenameRefused_data() {
+    QTest::addColumn<int>("osError");
+    QTest::newRow("file bind-mounted into place") << EBUSY;
+    QTest::newRow("sticky directory, someone else's file") << EPERM;
+}
+
+void ProfileFaultsTest::rewritesInPlaceWhenRenameRefused() {
+    QFETCH(int, osError);
+
+    Stage stage(Scenario::SaveOverExisting);
+    FaultInjector faults;
+    faults.failAt(SysCall::Rename, 1, osError);
+    QCOMPARE(stage.run(), 0);
+    QCOMPARE(faults.calls(SysCall::Truncate), 1);
+    QCOMPARE(stage.profileBytes(), newBytes);
+    QCOMPARE(stage.names(), stage.namesWithProfile());
+}
+
+QTEST_APPLESS_MAIN(ProfileFaultsTest)
+#include "tst_profileFaults.moc"
