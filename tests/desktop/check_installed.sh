@@ -56,9 +56,11 @@ profile=$XDG_DATA_HOME/vantor
 starter() { printf '\r\n\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n'; }
 cmp <(starter) "$profile/Users.txt" || fail "the starter profile is not as expected"
 
-# Docks group the window under the entry by its class.
+# Docks group the window under the entry by its class, and show the icon it carries.
 class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
 [[ $class == "$(field StartupWMClass)" ]] || fail "the window's class $class is not the entry's"
+[[ $(xprop -id "$window" -notype 32c _NET_WM_ICON) == "_NET_WM_ICON = "[1-9]* ]] ||
+    fail "the window carries no icon"
 
 python3 "$(dirname "$0")/close_window.py" "$window"
 ended() { ! running "$program"; }
