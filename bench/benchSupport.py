@@ -1,0 +1,129 @@
+"""What the benchmark scripts share: an X server of their own, profiles in temporary
+folders, the built tools, and the statistics they print."""
+
+import os
+import statistics
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+MAIN_TITLE = "This is a Test Project for Simple User Modelling"
+BARE_TITLE = "bareCounter"
+PROFILE_LINES = 8
+
+
+class Tools:
+    """The executables of one build folder."""
+
+    def __init__(self, build_dir):
+        build = Path(build_dir).resolve()
+        self.vantor = build / "app" / "vantor"
+        bench = build / "bench"
+        self.reference = bench / "vantor_reference"
+        self.first_frame = bench / "firstFrame"
+        self.xpointer = bench / "xpointer"
+        self.plain_read = bench / "plainRead"
+        self.bare_counter = bench / "bareCounter"
+        missing = [p for p in vars(self).values() if not p.exists()]
+        if missing:
+            raise SystemExit(f"not built: {', '.join(map(str, missing))}\n"
+                             f"build with: cmake --build {build} -j8")
+
+
+class Xvfb:
+    """An Xvfb of our own at 96 dpi, so the windows have their designed size. -noreset
+    keeps the pointer and settings when the last client disconnects."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-dpi", "96",
+             "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as ready:
+            number = ready.readline().strip()
+        if not number:
+            raise SystemExit("Xvfb did not start")
+        self.display = f":{number}"
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait()
+
+    def environment(self, runtime_dir):
+        env = dict(os.environ)
+        env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8",
+                   XDG_RUNTIME_DIR=str(runtime_dir))
+        return env
+
+
+def profile_bytes(name=b"ann", password=b"", figures=(12, 3, 0, 1, 2, 7)):
+    lines = [name, password] + [str(f).encode() for f in figures]
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+def profile_folder(content):
+    """A temporary folder holding Users.txt with the given bytes."""
+    folder = tempfile.TemporaryDirectory(prefix="vantor-bench-")
+    (Path(folder.name) / "Users.txt").write_bytes(content)
+    return folder
+
+
+def fields(line):
+    """Parses the tools' `key=value key=value` lines."""
+    return dict(part.split("=", 1) for part in line.split())
+
+
+def run_tool(args, **kwargs):
+    done = subprocess.run([str(a) for a in args], capture_output=True, text=True, **kwargs)
+    if done.returncode != 0:
+        raise SystemExit(f"{args[0]} failed ({done.returncode}): {done.stderr.strip()}")
+    return fields(done.stdout.strip().splitlines()[-1]) if done.stdout.strip() else {}
+
+
+def first_frame(tools, program, folder, env, settle_ms=300, timeout_ms=120000):
+    """Start-up to the first frame with the picture (ms) and peak RSS (KiB) of one run."""
+    result = run_tool([tools.first_frame, "--settle-ms", settle_ms, "--timeout-ms", timeout_ms,
+                       "--", program], cwd=folder, env=env)
+    return float(result["first_frame_ms"]), int(result["max_rss_kib"])
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def spread(values):
+    """The middle half of the values, as 'low-high'."""
+    if len(values) < 4:
+        return f"{min(values):.1f}-{max(values):.1f}"
+    q = statistics.quantiles(values, n=4)
+    return f"{q[0]:.1f}-{q[2]:.1f}"
+
+
+def cpu_ns(pid):
+    """CPU time of all the process's threads so far, in nanoseconds (scheduler clock)."""
+    total = 0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        total += int((task / "schedstat").read_text().split()[0])
+    return total
+
+
+def cpu_ticks(pid):
+    """utime + stime of the process, in clock ticks."""
+    stat = Path(f"/proc/{pid}/stat").read_text()
+    after_name = stat[stat.rindex(")") + 2:].split()
+    return int(after_name[11]) + int(after_name[12])
+
+
+def wait_idle(pid, quiet_s, timeout_s=600, allowance_ns=1_000_000):
+    """Waits until the process has used less than allowance_ns of CPU in quiet_s seconds."""
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        before = cpu_ns(pid)
+        time.sleep(quiet_s)
+        if cpu_ns(pid) - before < allowance_ns:
+            return
+    raise SystemExit(f"process {pid} never became idle")
