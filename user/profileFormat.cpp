@@ -2,9 +2,11 @@
 
 #include "ioErrors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace vantor {
 namespace {
@@ -20,18 +22,6 @@ constexpr std::int32_t TUser::*figuresInFileOrder[] = {
 
 bool isBlank(char byte) {
     return static_cast<unsigned char>(byte) <= 32;
-}
-
-std::string withoutCarriageReturns(std::string_view line) {
-    std::string value;
-    value.reserve(line.size());
-    for (;;) {
-        const auto cr = line.find('\r');
-        value.append(line.substr(0, cr));
-        if (cr == std::string_view::npos)
-            return value;
-        line.remove_prefix(cr + 1);
-    }
 }
 
 // The whole of `digits` as an unsigned 32-bit number, or nothing when it is anything else
@@ -73,41 +63,75 @@ std::optional<std::int32_t> figureFromToken(std::string_view token) {
     return static_cast<std::int32_t>(negative ? 0u - *magnitude : *magnitude);
 }
 
+// A line as it stands in the file, its CRs still in it.
+struct Line {
+    std::string_view bytes;
+    bool hasCarriageReturn;
+};
+
+std::string textOf(Line line) {
+    std::string text(line.bytes);
+    if (line.hasCarriageReturn)
+        std::erase(text, '\r');
+    return text;
+}
+
+// The name is the first line, so it already stands at the start of the bytes: with its CRs
+// squeezed out and the rest cut off, their buffer becomes the name without a copy, unless
+// it holds much more than the name.
+std::string nameFrom(std::string&& bytes, Line line) {
+    auto end = bytes.begin() + static_cast<std::ptrdiff_t>(line.bytes.size());
+    if (line.hasCarriageReturn)
+        end = std::remove(bytes.begin(), end, '\r');
+    const auto length = static_cast<std::size_t>(end - bytes.begin());
+    if (2 * length < bytes.size())
+        return bytes.substr(0, length);
+    bytes.resize(length);
+    return std::move(bytes);
+}
+
 class ProfileReader {
 public:
-    explicit ProfileReader(std::string_view bytes)
-        : rest_(bytes.substr(0, bytes.find(endOfData))) {}
+    explicit ProfileReader(std::string_view bytes) : rest_(bytes) {}
 
-    std::string readText() {
-        const auto lf = rest_.find('\n');
-        const auto line = rest_.substr(0, lf);
-        rest_.remove_prefix(lf == std::string_view::npos ? rest_.size() : lf + 1);
-        return withoutCarriageReturns(line);
+    // The rest of the current line, which is then consumed with its line end. A CR does
+    // not end a line; Ctrl-Z ends it and the data.
+    Line takeLine() {
+        const std::size_t lf = rest_.find('\n');
+        std::string_view line = rest_.substr(0, lf);
+        if (const std::size_t stop = line.find(endOfData); stop != std::string_view::npos) {
+            line = line.substr(0, stop);
+            rest_ = {};
+        } else {
+            rest_.remove_prefix(lf == std::string_view::npos ? rest_.size() : lf + 1);
+        }
+        // The usual CR, the one of CR LF, needs no squeezing out.
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        return {line, line.find('\r') != std::string_view::npos};
     }
 
-    std::int32_t readFigure() {
-        while (!rest_.empty() && isBlank(rest_.front()))
-            rest_.remove_prefix(1);
+    // The next figure, or nothing when its token is not a number.
+    std::optional<std::int32_t> readFigure() {
+        while (!rest_.empty() && isBlank(rest_.front())) {
+            if (rest_.front() == endOfData)
+                rest_ = {};
+            else
+                rest_.remove_prefix(1);
+        }
         std::size_t length = 0;
         while (length < rest_.size() && length < maxTokenLength && !isBlank(rest_[length]))
             ++length;
-        const auto token = rest_.substr(0, length);
+        if (length == 0)
+            return 0; // the end of the data
+        const auto figure = figureFromToken(rest_.substr(0, length));
         rest_.remove_prefix(length);
-        if (token.empty())
-            return 0;
-        const auto figure = figureFromToken(token);
-        if (!figure)
-            throw EInOutError(ioCode::invalidNumericInput);
-        skipRestOfLine();
-        return *figure;
+        if (figure)
+            takeLine(); // what follows the token on its line is dropped
+        return figure;
     }
 
 private:
-    void skipRestOfLine() {
-        const auto lf = rest_.find('\n');
-        rest_.remove_prefix(lf == std::string_view::npos ? rest_.size() : lf + 1);
-    }
-
     std::string_view rest_;
 };
 
@@ -122,12 +146,27 @@ void appendLine(std::string& out, std::string_view value) {
 
 } // namespace
 
-void parseProfile(std::string_view bytes, TUser& user) {
+void parseProfile(std::string bytes, TUser& user) {
     ProfileReader reader(bytes);
-    user.Name = reader.readText();
-    user.Password = reader.readText();
-    for (const auto figure : figuresInFileOrder)
-        user.*figure = reader.readFigure();
+    const Line name = reader.takeLine();
+    std::string password = textOf(reader.takeLine());
+    std::int32_t figures[std::size(figuresInFileOrder)]{};
+    std::size_t figuresRead = 0;
+    bool invalid = false;
+    while (figuresRead < std::size(figures) && !invalid) {
+        if (const auto figure = reader.readFigure())
+            figures[figuresRead++] = *figure;
+        else
+            invalid = true;
+    }
+
+    // Stored only now, so that the name may take over the bytes the reader was reading.
+    user.Name = nameFrom(std::move(bytes), name);
+    user.Password = std::move(password);
+    for (std::size_t i = 0; i < figuresRead; ++i)
+        user.*figuresInFileOrder[i] = figures[i];
+    if (invalid)
+        throw EInOutError(ioCode::invalidNumericInput);
 }
 
 std::string formatProfile(const TUser& user) {

@@ -23,7 +23,9 @@ namespace vantor {
 //   pattern; either may have a "+" or "-" in front.
 // Raises EInOutError 106 ("Invalid numeric input") at the first token that is not a
 // number: the fields before it hold their new values, it and the later ones their old.
-void parseProfile(std::string_view bytes, TUser& user);
+// Takes the bytes by value: a caller that hands them over lets a long name keep their
+// buffer instead of copying it.
+void parseProfile(std::string bytes, TUser& user);
 
 // The exact bytes of the profile file for `user`. Raises EInOutError 13 when a text holds
 // CR, LF or byte 26, which the file cannot hold: written out, they would shift every

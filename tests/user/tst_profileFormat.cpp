@@ -70,6 +70,7 @@ void ProfileFormatTest::readsLinesAndFigures_data() {
     row("end of data after the password", "ann\r\npw", makeUser("ann", "pw"));
 
     row("lone CR in name dropped", "a\rn\rn\r\npw\r\n", makeUser("ann", "pw"));
+    row("lone CR in a name that fills the file", "a\rn\rn", makeUser("ann", ""));
     row("CR CR LF ends the line", "ann\r\r\npw\r\n", makeUser("ann", "pw"));
     row("CR as the last byte", "ann\r", makeUser("ann", ""));
     row("CR before Ctrl-Z is lone", "ann\r\x1Apw\r\n", makeUser("ann", ""));
@@ -133,7 +134,7 @@ void ProfileFormatTest::readsLinesAndFigures() {
     TUser user = oldRecord();
     int raised = noError;
     try {
-        vantor::parseProfile(vantor::test::viewOf(bytes), user);
+        vantor::parseProfile(bytes.toStdString(), user);
     } catch (const vantor::EInOutError& e) {
         raised = e.ErrorCode;
         QCOMPARE(e.what(), "Invalid numeric input");
@@ -205,12 +206,12 @@ void ProfileFormatTest::readsFigureToken() {
     TUser user = oldRecord();
     const QByteArray bytes = withFigureLines(vantor::test::viewOf(token + "\r\n5\r\n"));
     if (valid) {
-        vantor::parseProfile(vantor::test::viewOf(bytes), user);
+        vantor::parseProfile(bytes.toStdString(), user);
         QCOMPARE(user.MouseMove, value);
         QCOMPARE(user.MouseDown, 5);
     } else {
         QVERIFY_THROWS_EXCEPTION(vantor::EInOutError,
-                                 vantor::parseProfile(vantor::test::viewOf(bytes), user));
+                                 vantor::parseProfile(bytes.toStdString(), user));
         QCOMPARE(user, makeUser("ann", "pw", {91, 92, 93, 94, 95, 96}));
     }
 }
