@@ -119,44 +119,25 @@ void TfrmMain::createMenus() {
 }
 
 void TfrmMain::createComponents() {
-    using mainLayout::Kind;
     const ui::DesignScale scale = ui::DesignScale::forWidget(*this);
     for (const auto& row : mainLayout::components) {
         const QRect rect = scale(designRect(row.rect));
-        const QString name = qs(row.name);
         switch (row.kind) {
-        case Kind::Label: {
-            const QString text = qs(row.caption);
-            const QRect captionRect(rect.topLeft(), QFontMetrics(font()).size(0, text));
-            client_->add({name, captionRect, ui::LabelLook{text}, {}, {}});
+        case mainLayout::Kind::Label:
+            addLabel(row, rect.topLeft());
             break;
-        }
-        case Kind::Picture:
-            client_->add({name, rect, ui::PictureLook{stretchedPicture(rect.size())}, {}, {}});
+        case mainLayout::Kind::Picture:
+            client_->add({qs(row.name), rect, ui::PictureLook{stretchedPicture(rect.size())}, {}, {}});
             break;
-        case Kind::Shape:
-            client_->add({name, rect, ui::EllipseLook{QColor(qs(row.pen))}, {}, {}});
+        case mainLayout::Kind::Shape:
+            client_->add({qs(row.name), rect, ui::EllipseLook{QColor(qs(row.pen))}, {}, {}});
             break;
-        case Kind::Button: {
-            QPushButton* button = row.action.empty()
-                                      ? new QPushButton(qs(row.caption), client_)
-                                      : new ui::ActionButton(action(row.action), client_);
-            button->setObjectName(name);
-            button->setGeometry(rect);
+        case mainLayout::Kind::Button:
+            addButton(row, rect);
             break;
-        }
-        case Kind::Edit: {
-            auto* field = new QLineEdit(client_);
-            field->setObjectName(name);
-            field->setGeometry(rect);
-            field->setReadOnly(row.readOnly);
-            field->setEchoMode(row.masked ? QLineEdit::Password : QLineEdit::Normal);
-            // Qt would cut a longer name at 32767 characters, and the next save with it.
-            field->setMaxLength(std::numeric_limits<int>::max());
-            ui::openContextMenuOnRelease(*field);
-            field->setAccessibleName(captionOf(row.label));
+        case mainLayout::Kind::Edit:
+            addEdit(row, rect);
             break;
-        }
         }
     }
     edName = &component<QLineEdit>("edName");
@@ -170,6 +151,32 @@ void TfrmMain::createComponents() {
     btnClear = &component<QPushButton>("btnClear");
     Shape = client_->control(QStringLiteral("Shape"));
     SmallShape = client_->control(QStringLiteral("SmallShape"));
+}
+
+void TfrmMain::addLabel(const mainLayout::Component& row, QPoint topLeft) {
+    // Labels size themselves to their caption.
+    const QString caption = qs(row.caption);
+    const QRect rect(topLeft, QFontMetrics(font()).size(0, caption));
+    client_->add({qs(row.name), rect, ui::LabelLook{caption}, {}, {}});
+}
+
+void TfrmMain::addButton(const mainLayout::Component& row, const QRect& rect) {
+    QPushButton* button = row.action.empty() ? new QPushButton(qs(row.caption), client_)
+                                             : new ui::ActionButton(action(row.action), client_);
+    button->setObjectName(qs(row.name));
+    button->setGeometry(rect);
+}
+
+void TfrmMain::addEdit(const mainLayout::Component& row, const QRect& rect) {
+    auto* field = new QLineEdit(client_);
+    field->setObjectName(qs(row.name));
+    field->setGeometry(rect);
+    field->setReadOnly(row.readOnly);
+    field->setEchoMode(row.masked ? QLineEdit::Password : QLineEdit::Normal);
+    // Qt would cut a longer name at 32767 characters, and the next save with it.
+    field->setMaxLength(std::numeric_limits<int>::max());
+    field->setAccessibleName(captionOf(row.label));
+    ui::openContextMenuOnRelease(*field);
 }
 
 void TfrmMain::orderTabs() {

@@ -30,6 +30,10 @@ class QPushButton;
 
 namespace vantor {
 
+namespace mainLayout {
+struct Component;
+} // namespace mainLayout
+
 namespace ui {
 class ClientArea;
 struct MouseArgs;
@@ -72,6 +76,9 @@ private:
     void createActions();
     void createMenus();
     void createComponents();
+    void addLabel(const mainLayout::Component& row, QPoint topLeft);
+    void addButton(const mainLayout::Component& row, const QRect& rect);
+    void addEdit(const mainLayout::Component& row, const QRect& rect);
     void orderTabs();
     void bindHandlers();
     QAction& action(std::string_view name) const;
