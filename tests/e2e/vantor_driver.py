@@ -1,0 +1,869 @@
+"""The shared driver of the end-to-end tests.
+
+It runs the built program as a user would, under a private X server, in a fresh working
+directory holding a prepared "Users.txt", and drives it with real pointer and key events
+(xdotool, through the XTest extension). The program is seen only from outside: its windows
+and their titles, what it puts on the clipboard when asked to copy a field, its exit
+status, and the bytes of "Users.txt" after a save.
+
+Positions are the program's own: the component tables of main/mainLayout.h and of the two
+dialogs give client-area rectangles, and the driver offsets them by the client area's
+origin, found on the real window: the window's position, plus the top-left corner of the
+picture control located on a screenshot, less that control's position in the layout.
+
+Every wait polls a condition up to a deadline; the few fixed waits are the ones where
+time itself is what is measured (a help viewing held open, a key held down).
+"""
+
+import argparse
+import contextlib
+import dataclasses
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zlib
+from pathlib import Path
+
+SOURCE_DIR = Path(__file__).resolve().parents[2]
+PROFILE = "Users.txt"
+SCREEN_SIZE = (1280, 1024)
+# Where the pointer rests between actions: on the bare screen, away from every window.
+POINTER_HOME = (5, 5)
+DEFAULT_TIMEOUT = 15.0
+POLL_INTERVAL = 0.02
+
+# Filled in by main() from the command line.
+settings = argparse.Namespace(vantor=None, screenshots=None)
+
+
+# ---------------------------------------------------------------------------------------
+# Waiting
+
+
+def wait_until(condition, what, timeout=DEFAULT_TIMEOUT):
+    """Polls condition() until it returns something true and returns that; fails the
+    test, naming what did not happen, once the deadline has passed."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what}: not within {timeout:g} s")
+        time.sleep(POLL_INTERVAL)
+
+
+# ---------------------------------------------------------------------------------------
+# The program's layout, read from its sources
+
+
+@dataclasses.dataclass(frozen=True)
+class Rect:
+    left: int
+    top: int
+    width: int
+    height: int
+
+    @property
+    def right(self):
+        """The first column outside, as the program hit-tests."""
+        return self.left + self.width
+
+    @property
+    def bottom(self):
+        return self.top + self.height
+
+    def contains(self, x, y):
+        return self.left <= x < self.right and self.top <= y < self.bottom
+
+    def centre(self):
+        return (self.left + self.width // 2, self.top + self.height // 2)
+
+
+@dataclasses.dataclass(frozen=True)
+class Menu:
+    name: str
+    caption: str
+    items: tuple  # item names, top to bottom
+
+
+class MainLayout:
+    """The main window's design as main/mainLayout.h states it."""
+
+    def __init__(self, path=SOURCE_DIR / "main" / "mainLayout.h"):
+        text = path.read_text(encoding="utf-8")
+        self.caption = re.search(r'\bcaption = "([^"]*)";', text).group(1)
+        self.outer = Rect(*map(int, re.search(
+            r"outerRect\{(\d+), (\d+), (\d+), (\d+)\}", text).groups()))
+        self.components = {}
+        for name, kind, *rect in re.findall(
+                r'\{\.name = "(\w+)", \.kind = (\w+), \.rect = \{(\d+), (\d+), (\d+), (\d+)\}',
+                text):
+            self.components[name] = (kind, Rect(*map(int, rect)))
+        item_lists = {
+            array: tuple(re.findall(r'\.name = "(\w+)"', body))
+            for array, body in re.findall(
+                r"MenuItem (\w+)\[\] = \{(.*?)\};", text, re.S)}
+        self.menus = [
+            Menu(name, caption, item_lists.get(items, ()))
+            for name, caption, items in re.findall(
+                r'\{\.name = "(\w+)", \.caption = "([^"]*)", \.items = (\w+|\{\})\}', text)]
+        if not self.components or not self.menus:
+            raise RuntimeError(f"cannot read the layout tables of {path}")
+
+    def rect(self, name):
+        return self.components[name][1]
+
+    def names_of_kind(self, kind):
+        return [name for name, (k, _) in self.components.items() if k == kind]
+
+    def menu_of(self, item):
+        """The menu holding an item and the item's place in it."""
+        for menu in self.menus:
+            if item in menu.items:
+                return menu, menu.items.index(item)
+        raise KeyError(item)
+
+    def topmost_at(self, x, y):
+        """The component whose rectangle is topmost at a client point, or None. Later rows
+        lie above earlier ones; a label's rectangle is only a guide to its caption."""
+        hit = None
+        for name, (_, rect) in self.components.items():
+            if rect.contains(x, y):
+                hit = name
+        return hit
+
+
+class DialogLayout:
+    """A dialog's design, from the table in its source file."""
+
+    def __init__(self, path):
+        text = path.read_text(encoding="utf-8")
+        self.caption = re.search(r'\.caption = "([^"]*)"', text).group(1)
+        self.client_size = tuple(map(int, re.search(
+            r"\.clientSize = \{(\d+), (\d+)\}", text).groups()))
+        self.controls = {
+            name: Rect(*map(int, rect))
+            for name, *rect in re.findall(
+                r'\{"(\w+)",\s*ControlKind::\w+,\s*\{(\d+), (\d+)\},\s*\{(\d+), (\d+)\}', text)}
+
+    def rect(self, name):
+        return self.controls[name]
+
+
+MAIN = MainLayout()
+INFO = DialogLayout(SOURCE_DIR / "dialogs" / "fInfo.cpp")
+ADVICE = DialogLayout(SOURCE_DIR / "dialogs" / "fAdvice.cpp")
+
+
+def empty_point(layout=MAIN, margin=8):
+    """A client point of the main window's background, at least margin pixels away from
+    every component, found on a grid over the layout."""
+    for y in range(margin, layout.outer.height - 60, 4):
+        for x in range(margin, layout.outer.width - margin, 4):
+            if all(not Rect(r.left - margin, r.top - margin, r.width + 2 * margin,
+                            r.height + 2 * margin).contains(x, y)
+                   for _, r in layout.components.values()):
+                return (x, y)
+    raise RuntimeError("the layout leaves no background")
+
+
+# ---------------------------------------------------------------------------------------
+# The user record file
+
+
+def profile(name=b"ann", password=b"", figures=(0, 0, 0, 0, 0, 0)):
+    """The bytes of a profile: name, password and the six figures, each line ended by
+    CR LF."""
+    lines = [name, password] + [str(figure).encode() for figure in figures]
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+FIGURES = ("MouseMove", "MouseDown", "Keyboard", "Advise", "Help", "MeanTime")
+DECIMAL = re.compile(rb"-?(0|[1-9][0-9]*)")
+
+
+@dataclasses.dataclass(frozen=True)
+class Profile:
+    name: bytes
+    password: bytes
+    figures: tuple
+
+    def figure(self, name):
+        return self.figures[FIGURES.index(name)]
+
+
+def parse_profile(data):
+    """Reads a saved profile strictly: exactly eight lines, each ended by CR LF, nothing
+    after the last, the figures in plain decimal. Fails the test otherwise."""
+    if not data.endswith(b"\r\n"):
+        raise AssertionError(f"a saved profile ends with CR LF: {data[-40:]!r}")
+    lines = data[:-2].split(b"\r\n")
+    if len(lines) != 8:
+        raise AssertionError(f"a saved profile has eight lines, not {len(lines)}: {data[:200]!r}")
+    for line in lines[2:]:
+        if not DECIMAL.fullmatch(line):
+            raise AssertionError(f"a saved figure is plain decimal: {line!r}")
+    return Profile(lines[0], lines[1], tuple(int(line) for line in lines[2:]))
+
+
+# Written by libsodium's crypto_pwhash_str for Argon2id: parameters, salt and hash in
+# unpadded base64.
+ARGON2ID_HASH = re.compile(
+    rb"\$argon2id\$v=19\$m=[0-9]+,t=[0-9]+,p=[0-9]+\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43}")
+
+
+# ---------------------------------------------------------------------------------------
+# Pictures
+
+
+@dataclasses.dataclass
+class Picture:
+    width: int
+    height: int
+    rgb: bytes  # rows top to bottom, three bytes a pixel
+
+    def pixel(self, x, y):
+        at = 3 * (y * self.width + x)
+        return tuple(self.rgb[at:at + 3])
+
+    def part(self, rect):
+        rows = []
+        for y in range(rect.top, rect.bottom):
+            at = 3 * (y * self.width + rect.left)
+            rows.append(self.rgb[at:at + 3 * rect.width])
+        return Picture(rect.width, rect.height, b"".join(rows))
+
+    def save_png(self, path):
+        def chunk(kind, data):
+            return (struct.pack(">I", len(data)) + kind + data
+                    + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+        stride = 3 * self.width
+        raw = b"".join(b"\0" + self.rgb[y * stride:(y + 1) * stride] for y in range(self.height))
+        path = Path(path)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(b"\x89PNG\r\n\x1a\n"
+                         + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+                         + chunk(b"IDAT", zlib.compress(raw, 9))
+                         + chunk(b"IEND", b""))
+
+
+def keep_screenshot(picture, name):
+    """Keeps a screenshot of the run in the screenshots folder."""
+    picture.save_png(Path(settings.screenshots) / f"{name}.png")
+
+
+def parse_ppm(data):
+    match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    if not match or match.group(3) != b"255":
+        raise RuntimeError(f"not an 8-bit PPM picture: {data[:20]!r}")
+    width, height = int(match.group(1)), int(match.group(2))
+    rgb = data[match.end():match.end() + 3 * width * height]
+    if len(rgb) != 3 * width * height:
+        raise RuntimeError("a truncated PPM picture")
+    return Picture(width, height, rgb)
+
+
+def most_common(values):
+    counts = {}
+    for value in values:
+        counts[value] = counts.get(value, 0) + 1
+    return max(counts, key=counts.get)
+
+
+def standout_mask(shot, background, tolerance=24):
+    """One byte a pixel: 1 where some channel differs from the background's by more than
+    the tolerance, else 0."""
+    size = shot.width * shot.height
+    combined = 0
+    for channel, level in enumerate(background):
+        table = bytes(int(abs(value - level) > tolerance) for value in range(256))
+        combined |= int.from_bytes(shot.rgb[channel::3].translate(table), "big")
+    return combined.to_bytes(size, "big")
+
+
+def solid_span(counts, length, share=0.9, thickness=4):
+    """(first, last) index of the lines (rows or columns of pixels) that stand out from the
+    background almost wholly, given how many of each line's length pixels stand out.
+    Only runs of a few such lines count, so a lone rule (the menu bar's edge) is no edge.
+    None when there are none."""
+    runs, start = [], None
+    for i, count in enumerate(list(counts) + [0]):
+        if count >= share * length and start is None:
+            start = i
+        elif count < share * length and start is not None:
+            if i - start >= thickness:
+                runs.append((start, i - 1))
+            start = None
+    return (runs[0][0], runs[-1][1]) if runs else None
+
+
+def client_offset(shot, picture=MAIN.rect("Image")):
+    """Where the client area starts within the window's picture, found from the picture
+    control: the first and last rows and columns that it covers almost wholly, across a
+    band narrower than itself. None while the window does not show a picture of that size
+    yet."""
+    width = shot.width
+    background = most_common(shot.pixel(x, y) for y in range(0, shot.height, 7)
+                             for x in range(0, width, 7))
+    mask = standout_mask(shot, background)
+    inset = picture.width // 8
+    left, right = picture.left + inset, min(width, picture.right - inset)
+    rows = solid_span((mask[y * width + left:y * width + right].count(1)
+                       for y in range(shot.height)), right - left)
+    if not rows or rows[1] - rows[0] + 1 != picture.height:
+        return None
+    top, bottom = rows[0] + picture.height // 8, rows[1] - picture.height // 8
+    columns = solid_span((mask[top * width + x:bottom * width:width].count(1)
+                          for x in range(width)), bottom - top)
+    if not columns or columns[1] - columns[0] + 1 != picture.width:
+        return None
+    return (columns[0] - picture.left, rows[0] - picture.top)
+
+
+def ink_columns(shot, rows):
+    """Runs of columns holding dark pixels (text) within the given rows: (start, end)."""
+    dark = [any(sum(shot.pixel(x, y)) < 3 * 110 for y in rows) for x in range(shot.width)]
+    runs, start, gap = [], None, 0
+    for x, ink in enumerate(dark + [False] * 8):
+        if ink:
+            if start is None:
+                start = x
+            gap, end = 0, x
+        elif start is not None:
+            gap += 1
+            if gap > 6:
+                runs.append((start, end + 1))
+                start = None
+    return runs
+
+
+# ---------------------------------------------------------------------------------------
+# The X server and the tools that talk to it
+
+
+class XServer:
+    """A private Xvfb on a display number it picks itself, so that tests can run side by
+    side. -noreset keeps the pointer and the keyboard settings when the last client
+    leaves."""
+
+    def __init__(self, log_dir):
+        self.log_path = Path(log_dir) / "xvfb.log"
+        read_end, write_end = os.pipe()
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                 "-screen", "0", f"{SCREEN_SIZE[0]}x{SCREEN_SIZE[1]}x24", "-dpi", "96"],
+                pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT,
+                stdin=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        try:
+            while not number.endswith(b"\n"):
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or self.process.poll() is not None:
+                    raise RuntimeError("Xvfb did not start: " + self.log_path.read_text())
+                if select.select([read_end], [], [], remaining)[0]:
+                    piece = os.read(read_end, 16)
+                    if not piece:
+                        raise RuntimeError("Xvfb did not start: " + self.log_path.read_text())
+                    number += piece
+        finally:
+            os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.env = {key: value for key, value in os.environ.items()
+                    if key not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")}
+        self.env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        runtime = Path(log_dir) / "runtime"
+        runtime.mkdir(mode=0o700, exist_ok=True)
+        self.env["XDG_RUNTIME_DIR"] = str(runtime)
+        # Real key repeat: the first repeat 200 ms after the press, then 25 a second.
+        self.run("xset", "r", "on")
+        self.run("xset", "r", "rate", "200", "25")
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+    def run(self, *command, check=True):
+        result = subprocess.run(command, env=self.env, capture_output=True, timeout=30)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{' '.join(command[:3])}... failed: {result.stderr.decode()}")
+        return result
+
+    def xdotool(self, *arguments):
+        self.run("xdotool", *map(str, arguments))
+
+    def popen(self, *command, **options):
+        return subprocess.Popen(command, env=self.env, **options)
+
+    # Windows
+
+    def windows(self, pid, title):
+        """The visible windows of a process with exactly this title."""
+        found = self.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                         "--name", "^" + re.escape(title) + "$", check=False)
+        return [int(w) for w in found.stdout.split()
+                if self.window_name(int(w)) == title]
+
+    def window_name(self, window):
+        found = self.run("xdotool", "getwindowname", str(window), check=False)
+        return found.stdout.decode("utf-8", "replace").rstrip("\n") if found.returncode == 0 else None
+
+    def is_popup(self, window):
+        """Whether a window is a pop-up (a menu): one placed by its client alone, with the
+        window manager's redirection overridden. Its type property is not reliable."""
+        found = self.run("xwininfo", "-id", str(window), check=False)
+        return "Override Redirect State: yes" in found.stdout.decode()
+
+    def geometry(self, window):
+        found = self.run("xdotool", "getwindowgeometry", "--shell", str(window))
+        values = dict(line.split("=", 1) for line in found.stdout.decode().split())
+        return Rect(int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"]))
+
+    def screenshot(self, window):
+        found = self.run("import", "-window", str(window), "-depth", "8", "ppm:-")
+        return parse_ppm(found.stdout)
+
+    def close_box(self, window):
+        """Asks a window to close as a window manager's close box does."""
+        self.run(sys.executable, str(SOURCE_DIR / "tests" / "desktop" / "close_window.py"),
+                 str(window))
+
+    # Input
+
+    def pointer_home(self):
+        self.xdotool("mousemove", *POINTER_HOME)
+
+    def clipboard(self):
+        found = self.run("xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING",
+                         check=False)
+        return found.stdout.decode("utf-8", "replace") if found.returncode == 0 else None
+
+    def own_clipboard(self, text):
+        """Puts text on the clipboard from a helper that serves it until someone else
+        takes the clipboard over."""
+        helper = self.popen("xclip", "-quiet", "-i", "-selection", "clipboard",
+                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+        helper.stdin.write(text.encode())
+        helper.stdin.close()
+        wait_until(lambda: self.clipboard() == text, "the clipboard takes the marker", 5)
+        return helper
+
+
+class EventLog:
+    """Watches what the X server reports to another client: xev on a window, its output
+    read line by line in the background."""
+
+    def __init__(self, server, *arguments):
+        self.process = server.popen("xev", *arguments, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        self.lines = []
+        self._lock = threading.Lock()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self._lock:
+                self.lines.append(line.decode("utf-8", "replace"))
+
+    def text(self):
+        with self._lock:
+            return "".join(self.lines)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait(10)
+        self._reader.join(10)
+        self.process.stdout.close()
+
+
+class MapLog(EventLog):
+    """Every window mapped on the screen, and its title looked up when it was mapped."""
+
+    def __init__(self, server):
+        self.server = server
+        self.mapped = []  # (window, title or None)
+        super().__init__(server, "-root", "-event", "substructure")
+
+    def _read(self):
+        for raw in self.process.stdout:
+            line = raw.decode("utf-8", "replace")
+            with self._lock:
+                self.lines.append(line)
+            match = re.search(r"event 0x[0-9a-f]+, window (0x[0-9a-f]+), override", line)
+            if match and "MapNotify" in self.lines[-2]:
+                window = int(match.group(1), 16)
+                self.mapped.append((window, self.server.window_name(window)))
+
+    def started(self):
+        """Waits until xev watches the screen: it reports a window of its own, mapped
+        anew until one is seen, since one mapped too early goes unseen."""
+        def probe_seen():
+            probe = self.server.popen("xev", "-geometry", "10x10+0+0", "-name", "map-probe",
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                deadline = time.monotonic() + 0.5
+                while time.monotonic() < deadline:
+                    if any(title == "map-probe" for _, title in self.mapped):
+                        return True
+                    time.sleep(POLL_INTERVAL)
+                return False
+            finally:
+                probe.terminate()
+                probe.wait(10)
+        wait_until(probe_seen, "the map log sees a window mapped", 10)
+        with self._lock:
+            self.mapped.clear()
+
+
+class KeyLog(EventLog):
+    """Key presses the X server delivers to a window (more than one client may listen to
+    a window's keys): the count the program should have seen."""
+
+    def __init__(self, server, window):
+        self.server = server
+        super().__init__(server, "-id", str(window), "-event", "keyboard")
+        # A modifier press reaches the window and changes nothing in it: once it shows,
+        # the log is listening.
+        wait_until(lambda: (server.xdotool("key", "shift") or True) and "Shift_L" in self.text(),
+                   "the key log listens to the window", 10)
+
+    def presses(self, keysym):
+        """How many presses of the key (repeats included) the window was sent."""
+        pattern = re.compile(r"keysym 0x[0-9a-f]+, " + re.escape(keysym) + r"\)")
+        return sum(1 for event in self.text().split("\n\n")
+                   if event.strip().startswith("KeyPress") and pattern.search(event))
+
+
+# ---------------------------------------------------------------------------------------
+# The program
+
+
+class Program:
+    """One run of the program in a working directory."""
+
+    def __init__(self, server, workdir):
+        self.server = server
+        self.workdir = Path(workdir)
+        self.profile_path = self.workdir / PROFILE
+        self.log_path = self.workdir.parent / (self.workdir.name + ".log")
+        server.pointer_home()
+        with open(self.log_path, "wb") as log:
+            self.process = server.popen(settings.vantor, cwd=self.workdir, stdout=log,
+                                        stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        self.pid = self.process.pid
+        self.window = None
+        self.origin = None  # the client area's top-left corner on the screen
+
+    # Life
+
+    def running(self):
+        return self.process.poll() is None
+
+    def log(self):
+        try:
+            return self.log_path.read_text(errors="replace")[-2000:]
+        except OSError:
+            return ""
+
+    def alive(self):
+        if not self.running():
+            raise AssertionError(
+                f"the program ended with status {self.process.returncode}\n{self.log()}")
+        return True
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end within {timeout:g} s") from None
+
+    def kill(self):
+        if self.running():
+            self.process.send_signal(signal.SIGKILL)
+        self.process.wait(10)
+
+    # Windows
+
+    def window_titled(self, title, timeout=DEFAULT_TIMEOUT):
+        def found():
+            self.alive()
+            windows = [w for w in self.server.windows(self.pid, title)
+                       if not self.server.is_popup(w)]
+            return windows[0] if windows else None
+        return wait_until(found, f'a window titled "{title}" shows', timeout)
+
+    def wait_gone(self, title, timeout=DEFAULT_TIMEOUT):
+        wait_until(lambda: not self.running() or not self.server.windows(self.pid, title),
+                   f'the window "{title}" closes', timeout)
+
+    def wait_main_window(self):
+        self.window = self.window_titled(MAIN.caption)
+
+        def painted():
+            self.alive()
+            offset = client_offset(self.server.screenshot(self.window))
+            return offset and (offset,)
+        (offset,) = wait_until(painted, "the main window shows its picture")
+        where = self.server.geometry(self.window)
+        self.origin = (where.left + offset[0], where.top + offset[1])
+        return self
+
+    def menu_bar_height(self):
+        return self.origin[1] - self.server.geometry(self.window).top
+
+    def shot(self, name=None):
+        """A screenshot of the main window; kept in the screenshots folder when named."""
+        picture = self.server.screenshot(self.window)
+        if name:
+            keep_screenshot(picture, name)
+        return picture
+
+    def client_shot(self):
+        """A screenshot of the main window's client area alone."""
+        picture = self.shot()
+        where = self.server.geometry(self.window)
+        dx, dy = self.origin[0] - where.left, self.origin[1] - where.top
+        return picture.part(Rect(dx, dy, picture.width - dx, picture.height - dy))
+
+    # Pointer
+
+    def at(self, x, y):
+        """The screen point of a client point."""
+        return (self.origin[0] + x, self.origin[1] + y)
+
+    def centre_of(self, component):
+        return MAIN.rect(component).centre()
+
+    def move(self, x, y):
+        self.server.xdotool("mousemove", *self.at(x, y))
+
+    def sweep(self, points):
+        """One movement report for each client point, in one burst."""
+        arguments = []
+        for x, y in points:
+            arguments += ["mousemove", *self.at(x, y)]
+        if arguments:
+            self.server.xdotool(*arguments)
+
+    def press(self, button=1):
+        self.server.xdotool("mousedown", button)
+
+    def release(self, button=1):
+        self.server.xdotool("mouseup", button)
+
+    def click(self, x, y, button=1, repeat=1):
+        self.move(x, y)
+        self.server.xdotool("click", "--repeat", repeat, "--delay", 60, button)
+
+    def click_component(self, component, button=1):
+        self.click(*self.centre_of(component), button=button)
+
+    # Keys
+
+    def key(self, *keys):
+        self.server.xdotool("key", "--delay", 20, *keys)
+
+    def type(self, text):
+        self.server.xdotool("type", "--delay", 20, text)
+
+    def hold_key(self, key, seconds):
+        """Holds a key down for a measured time, so that the server repeats it."""
+        self.server.xdotool("keydown", key)
+        try:
+            time.sleep(seconds)
+        finally:
+            self.server.xdotool("keyup", key)
+
+    def replace_text(self, field, text):
+        """Clicks into an edit, selects all it holds and types text over it."""
+        self.click_component(field)
+        self.key("ctrl+a")
+        self.type(text)
+
+    # Menus
+
+    def menu_titles(self):
+        """Where each menu's title lies on the menu bar: the runs of text on the window's
+        top strip, one for each menu, left to right."""
+        picture = self.shot()
+        where = self.server.geometry(self.window)
+        strip = range(0, self.origin[1] - where.top)
+        runs = ink_columns(picture, strip)
+        if len(runs) != len(MAIN.menus):
+            raise AssertionError(f"{len(MAIN.menus)} menu titles on the menu bar, seen {runs}")
+        middle = (strip.start + strip.stop) // 2
+        return {menu.name: (where.left + (start + end) // 2, where.top + middle)
+                for menu, (start, end) in zip(MAIN.menus, runs)}
+
+    def choose(self, item):
+        """Chooses a menu item: a click on its menu's title, then Down to it and Return."""
+        menu, index = MAIN.menu_of(item)
+        self.server.xdotool("mousemove", *self.menu_titles()[menu.name], "click", 1)
+        popup = self.popup()
+        self.key(*["Down"] * (index + 1), "Return")
+        wait_until(lambda: not self.running() or popup not in self.popups(),
+                   f"the {menu.caption} menu closes")
+
+    def popups(self):
+        found = self.server.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                str(self.pid), "--name", ".*", check=False)
+        return [int(w) for w in found.stdout.split() if self.server.is_popup(int(w))]
+
+    def popup(self):
+        def shown():
+            self.alive()
+            found = self.popups()
+            return found[0] if found else None
+        return wait_until(shown, "a menu opens")
+
+    # Observing the record
+
+    def save(self, route="button"):
+        """Saves through the Save button or File > Save and returns the saved profile's
+        bytes. The old file is removed first, so the one that appears is the new save."""
+        self.profile_path.unlink(missing_ok=True)
+        if route == "button":
+            self.click_component("btnSave")
+        else:
+            self.choose("miSave")
+        wait_until(lambda: self.alive() and self.profile_path.exists(), "the save writes the profile")
+        return self.profile_path.read_bytes()
+
+    def saved(self, route="menu"):
+        """The record as the next save writes it; by default through the menu, which
+        leaves the keyboard focus where it is."""
+        return parse_profile(self.save(route))
+
+    def read_field(self, field):
+        """The text an edit of the main window shows. Clicking the edit moves the focus to
+        it."""
+        return self.copy_text_at(*self.at(*self.centre_of(field)))
+
+    def copy_text_at(self, x, y):
+        """The text of the edit at a screen point, selected and copied to the clipboard
+        through the keyboard."""
+        marker = f"<marker {time.monotonic_ns()}>"
+        helper = self.server.own_clipboard(marker)
+        try:
+            self.server.xdotool("mousemove", x, y, "click", 1)
+            self.key("ctrl+a", "ctrl+c")
+
+            def copied():
+                self.alive()
+                text = self.server.clipboard()
+                return (text,) if text is not None and text != marker else None
+            return wait_until(copied, "the text is copied")[0]
+        finally:
+            if helper.poll() is None:
+                helper.terminate()
+            helper.wait(10)
+
+    # Dialogs
+
+    def dialog(self, layout):
+        """The open dialog's window and its client origin (no frame without a window
+        manager)."""
+        window = self.window_titled(layout.caption)
+        where = self.server.geometry(window)
+        return window, (where.left, where.top)
+
+    def close_dialog(self, layout, how):
+        """Closes an open dialog: "Return", "Escape", "OK" (its button) or "close box"."""
+        window, (left, top) = self.dialog(layout)
+        if how == "OK":
+            x, y = layout.rect("btOK").centre()
+            self.server.xdotool("mousemove", left + x, top + y, "click", 1)
+        elif how == "close box":
+            self.server.close_box(window)
+        else:
+            self.key(how)
+        self.wait_gone(layout.caption)
+
+
+# ---------------------------------------------------------------------------------------
+# Test cases
+
+
+class ProgramTestCase(unittest.TestCase):
+    """Each test class has an X server of its own; each test a scratch folder whose
+    "work" folder is the program's working directory."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls._scratch = tempfile.mkdtemp(prefix="vantor-e2e-")
+        cls.server = XServer(cls._scratch)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+        shutil.rmtree(cls._scratch, ignore_errors=True)
+
+    def setUp(self):
+        self.programs = []
+        self.addCleanup(self.end_programs)
+        self.new_workdir()
+
+    def new_workdir(self):
+        self.workdir = Path(tempfile.mkdtemp(dir=self._scratch)) / "work"
+        self.workdir.mkdir()
+        self.profile_path = self.workdir / PROFILE
+
+    def end_programs(self):
+        for program in self.programs:
+            program.kill()
+        self.programs.clear()
+        self.server.pointer_home()
+
+    @contextlib.contextmanager
+    def case(self, description, **parameters):
+        """One row of a table of cases: a subtest with a program and a folder of its own."""
+        with self.subTest(description, **parameters):
+            self.end_programs()
+            self.new_workdir()
+            yield
+
+    def write_profile(self, data):
+        (self.workdir / PROFILE).write_bytes(data)
+
+    def start(self, data=None):
+        """Starts the program, over a profile with these bytes if given, without waiting
+        for its window."""
+        if data is not None:
+            self.write_profile(data)
+        program = Program(self.server, self.workdir)
+        self.programs.append(program)
+        return program
+
+    def launch(self, data=None):
+        """Starts the program and waits until its main window is up and painted."""
+        return self.start(data).wait_main_window()
+
+
+def main():
+    parser = argparse.ArgumentParser(description="End-to-end tests of the vantor program")
+    parser.add_argument("--vantor", required=True, help="the built executable")
+    parser.add_argument("--screenshots", required=True, help="folder for the screenshots")
+    arguments, rest = parser.parse_known_args()
+    settings.vantor = str(Path(arguments.vantor).resolve())
+    settings.screenshots = arguments.screenshots
+    Path(settings.screenshots).mkdir(parents=True, exist_ok=True)
+    unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
