@@ -118,12 +118,17 @@ def cpu_ticks(pid):
     return int(after_name[11]) + int(after_name[12])
 
 
-def wait_idle(pid, quiet_s, timeout_s=600, allowance_ns=1_000_000):
-    """Waits until the process has used less than allowance_ns of CPU in quiet_s seconds."""
+def wait_idle(pid, quiet_s, timeout_s=900, poll_s=0.01, allowance_ns=200_000):
+    """Waits until the process has been idle for quiet_s seconds (using less than
+    allowance_ns of CPU in each poll); returns the monotonic time it was last seen busy."""
     deadline = time.monotonic() + timeout_s
+    last_cpu, last_busy = cpu_ns(pid), time.monotonic()
     while time.monotonic() < deadline:
-        before = cpu_ns(pid)
-        time.sleep(quiet_s)
-        if cpu_ns(pid) - before < allowance_ns:
-            return
+        time.sleep(poll_s)
+        now_cpu = cpu_ns(pid)
+        if now_cpu - last_cpu > allowance_ns:
+            last_busy = time.monotonic()
+        last_cpu = now_cpu
+        if time.monotonic() - last_busy >= quiet_s:
+            return last_busy
     raise SystemExit(f"process {pid} never became idle")

@@ -1,7 +1,8 @@
 // xpointer: real pointer input for the benchmarks, sent through the X server with XTest,
 // and what the benchmarks need to know about the main window's place on the screen.
 //
-// usage: xpointer layout TITLE              the main window's client area and two targets
+// usage: xpointer wait TITLE                waits for the window to be mapped
+//        xpointer layout TITLE              the main window's client area and two targets
 //        xpointer move X Y                  one motion to the screen position
 //        xpointer motions X Y W H COUNT INTERVAL_US
 //                                           COUNT motions inside the rectangle, each to a
@@ -34,11 +35,13 @@ namespace {
 
 namespace layout = vantor::mainLayout;
 
-constexpr std::chrono::milliseconds windowTimeout{30000};
+// Generous: a program under valgrind takes a while to show its window.
+constexpr std::chrono::milliseconds windowTimeout{180000};
 
 [[noreturn]] void usage() {
-    std::fputs("usage: xpointer layout TITLE | move X Y | motions X Y W H COUNT INTERVAL_US |\n"
-               "                click X Y | close TITLE | grab TITLE FILE.ppm\n",
+    std::fputs("usage: xpointer wait TITLE | layout TITLE | move X Y |\n"
+               "                motions X Y W H COUNT INTERVAL_US | click X Y | close TITLE |\n"
+               "                grab TITLE FILE.ppm\n",
                stderr);
     std::exit(2);
 }
@@ -102,6 +105,13 @@ void printLayout(const XSession& x, const std::string& title) {
                 screenRect(client, component("btnSave").rect).c_str());
 }
 
+void printWindow(const XSession& x, const std::string& title) {
+    const Window window = x.waitForTopLevel(title, windowTimeout);
+    const Rect r = x.geometry(window);
+    std::printf("window=0x%lx x=%d y=%d width=%d height=%d\n", window, r.x, r.y, r.width,
+                r.height);
+}
+
 void moveTo(const XSession& x, Point p) {
     XTestFakeMotionEvent(x.display(), -1, p.x, p.y, CurrentTime);
     XSync(x.display(), False);
@@ -156,7 +166,9 @@ int run(int argc, char** argv) {
     const auto number = [argv](int i) { return std::atol(argv[i]); };
     const auto integer = [&number](int i) { return static_cast<int>(number(i)); };
     XSession x;
-    if (command == "layout" && argc == 3)
+    if (command == "wait" && argc == 3)
+        printWindow(x, argv[2]);
+    else if (command == "layout" && argc == 3)
         printLayout(x, argv[2]);
     else if (command == "move" && argc == 4)
         moveTo(x, {integer(2), integer(3)});
