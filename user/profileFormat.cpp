@@ -63,7 +63,7 @@ std::optional<std::int32_t> figureFromToken(std::string_view token) {
     return static_cast<std::int32_t>(negative ? 0u - *magnitude : *magnitude);
 }
 
-// A line as it stands in the file, its CRs still in it.
+// A line as the file holds it, without its line end; lone CRs, to be dropped, may remain.
 struct Line {
     std::string_view bytes;
     bool hasCarriageReturn;
@@ -136,7 +136,8 @@ private:
 };
 
 bool fitsOnOneLine(std::string_view text) {
-    return text.find_first_of("\r\n\x1A") == std::string_view::npos;
+    constexpr auto npos = std::string_view::npos;
+    return text.find('\n') == npos && text.find('\r') == npos && text.find(endOfData) == npos;
 }
 
 void appendLine(std::string& out, std::string_view value) {
@@ -174,8 +175,8 @@ std::string formatProfile(const TUser& user) {
         throw EInOutError(ioCode::invalidData);
     constexpr std::size_t longestFigureLine = 11 + lineEnd.size(); // "-2147483648" CR LF
     std::string out;
-    out.reserve(user.Name.size() + user.Password.size() +
-                (2 + std::size(figuresInFileOrder)) * longestFigureLine);
+    out.reserve(user.Name.size() + user.Password.size() + 2 * lineEnd.size() +
+                std::size(figuresInFileOrder) * longestFigureLine);
     appendLine(out, user.Name);
     appendLine(out, user.Password);
     for (const auto figure : figuresInFileOrder) {

@@ -4,10 +4,11 @@
 // Contract:
 // - LoadFromFile replaces the fields in file order (reading rules: profileFormat.h); when
 //   it raises, the fields read before the failing one keep their new values and the later
-//   ones their old values. A file that cannot be opened or read changes nothing.
+//   ones their old values. A file that cannot be opened or read changes nothing, nor
+//   does one too large to hold in memory (8).
 // - SaveToFile replaces the file as a whole or not at all (see profileStore.h). It refuses
 //   with 13 a Name or Password holding CR, LF or byte 26, which the file cannot hold.
-// - Both raise EInOutError (codes: ioErrors.h) and catch nothing.
+// - Both raise EInOutError (codes: ioErrors.h) and swallow no error.
 
 #include <cstdint>
 #include <stdexcept>

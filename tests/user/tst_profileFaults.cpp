@@ -378,7 +378,8 @@ void ProfileFaultsTest::readersSeeOldOrNewProfileThroughoutSave() {
         QCOMPARE(stage.run(), 0);
     }
     QVERIFY2(seen, "the profile could not be loaded during the save");
-    QVERIFY2(*seen == oldUser || *seen == newUser, vantor::toString(*seen));
+    if (*seen != newUser)
+        QCOMPARE(*seen, oldUser);
 }
 
 void ProfileFaultsTest::deathAtAnyCallLeavesOldOrNewProfile_data() {

@@ -79,6 +79,10 @@ bool makeSocket(const std::string& path) {
     return bound;
 }
 
+bool isRoot() {
+    return ::geteuid() == 0;
+}
+
 int run(Operation operation, const std::string& path) {
     return errorCodeOf([&] {
         TUser user = example;
@@ -392,6 +396,8 @@ void ProfileFilesTest::refusesOrdinaryUserWithoutPermission_data() {
 }
 
 void ProfileFilesTest::refusesOrdinaryUserWithoutPermission() {
+    if (!isRoot())
+        QSKIP("needs root, to give files to another user");
     QFETCH(Barrier, barrier);
     QFETCH(Operation, operation);
 
@@ -408,6 +414,8 @@ void ProfileFilesTest::refusesOrdinaryUserWithoutPermission() {
 }
 
 void ProfileFilesTest::ordinaryUserSavesOwnProfile() {
+    if (!isRoot())
+        QSKIP("needs root, to give files to another user");
     QVERIFY(::chown(dirPath().c_str(), vantor::test::nobodyUid(), vantor::test::nobodyGid()) == 0);
     QVERIFY(vantor::test::writeFileBytes(path(), oldBytes, 0640));
     QVERIFY(::chown(path().c_str(), vantor::test::nobodyUid(), vantor::test::nobodyGid()) == 0);
@@ -420,6 +428,8 @@ void ProfileFilesTest::ordinaryUserSavesOwnProfile() {
 }
 
 void ProfileFilesTest::ordinaryUserCreatesPrivateProfile() {
+    if (!isRoot())
+        QSKIP("needs root, to give files to another user");
     QVERIFY(::chown(dirPath().c_str(), vantor::test::nobodyUid(), vantor::test::nobodyGid()) == 0);
 
     QCOMPARE(runInChild(Identity::Nobody, [&] { return run(Operation::Save, path()); }), 0);
@@ -429,6 +439,8 @@ void ProfileFilesTest::ordinaryUserCreatesPrivateProfile() {
 }
 
 void ProfileFilesTest::ordinaryUserRewritesInPlaceInReadOnlyDirectory() {
+    if (!isRoot())
+        QSKIP("needs root, to give files to another user");
     QVERIFY(vantor::test::writeFileBytes(path(), oldBytes + "a longer old tail\r\n", 0644));
     QVERIFY(::chown(path().c_str(), vantor::test::nobodyUid(), vantor::test::nobodyGid()) == 0);
     const ino_t inode = statusOf(path()).st_ino;
@@ -441,6 +453,8 @@ void ProfileFilesTest::ordinaryUserRewritesInPlaceInReadOnlyDirectory() {
 }
 
 void ProfileFilesTest::replacementKeepsModeAndOwner() {
+    if (!isRoot())
+        QSKIP("needs root, to give files to another user");
     QVERIFY(vantor::test::writeFileBytes(path(), oldBytes, 0640));
     QVERIFY(::chown(path().c_str(), vantor::test::nobodyUid(), vantor::test::nobodyGid()) == 0);
 
