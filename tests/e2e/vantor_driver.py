@@ -257,6 +257,12 @@ class Picture:
                          + chunk(b"IEND", b""))
 
 
+def painted(picture, colours=8):
+    """The picture if it shows more than a few colours: a window not yet drawn shows one."""
+    seen = {picture.rgb[i:i + 3] for i in range(0, len(picture.rgb), 3 * 5)}
+    return picture if len(seen) > colours else None
+
+
 def keep_screenshot(picture, name):
     """Keeps a screenshot of the run in the screenshots folder."""
     picture.save_png(Path(settings.screenshots) / f"{name}.png")
