@@ -2,7 +2,7 @@
 # check_installed.sh PREFIX VERSION: checks an installed Vantor as a desktop meets it. The
 # desktop entry and the metainfo validate and agree with what is installed; the launcher,
 # started from the entry under a fresh data directory, shows the main window in a new
-# profile folder holding the starter profile; closing the window ends it with status 0.
+# profile folder holding the starter profile, and the program ends when it is closed.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 prefix=$1 version=$2
@@ -39,22 +39,7 @@ mkdir -m 0700 "$HOME" "$XDG_RUNTIME_DIR"
 "$launcher" >"$scratch/program.log" 2>&1 &
 program=$!
 started+=("$program")
-
-title='This is a Test Project for Simple User Modelling'
-window_shown() {
-    running "$program" || fail "the program ended before showing its window"
-    window=$(xdotool search --all --onlyvisible --pid "$program" --name "^$title\$" | head -n1)
-    [[ -n $window ]]
-}
-wait_for 60 "the main window appears" window_shown
-
-profile=$XDG_DATA_HOME/vantor
-[[ $(readlink "/proc/$program/cwd") == "$profile" ]] ||
-    fail "the program runs in $(readlink "/proc/$program/cwd"), not in $profile"
-[[ $(stat -c %a "$profile") == 700 ]] || fail "the profile folder is not the user's alone"
-[[ $(stat -c %a "$profile/Users.txt") == 600 ]] || fail "the starter profile is not private"
-starter() { printf '\r\n\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n'; }
-cmp <(starter) "$profile/Users.txt" || fail "the starter profile is not as expected"
+check_first_start "$program" "$XDG_DATA_HOME/vantor"
 
 # Docks group the window under the entry by its class, and show the icon it carries.
 class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
@@ -62,11 +47,5 @@ class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
 [[ $(xprop -id "$window" -notype 32c _NET_WM_ICON) == "_NET_WM_ICON = "[1-9]* ]] ||
     fail "the window carries no icon"
 
-python3 "$(dirname "$0")/close_window.py" "$window"
-ended() { ! running "$program"; }
-wait_for 30 "the program ends once its window is closed" ended
-status=0
-wait "$program" || status=$?
-((status == 0)) || fail "the program ended with status $status"
-cmp <(starter) "$profile/Users.txt" || fail "the profile changed without a save"
+check_close "$program" "$XDG_DATA_HOME/vantor"
 echo "installed program in $prefix checked"

@@ -1,7 +1,8 @@
 # Helpers the desktop tests share, sourced by each: a scratch folder and the processes a
 # test starts, both cleaned up at exit; failing with the logs; waiting for a condition up
-# to a deadline; and a private X server.
+# to a deadline; a private X server; and the checks of a program's first start.
 
+tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 scratch=$(mktemp -d)
 started=()
 
@@ -10,7 +11,8 @@ finish() {
     for pid in "${started[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
-    rm -rf -- "$scratch"
+    # Never into a file system mounted below, such as one a debootstrap cut short left.
+    rm -rf --one-file-system -- "$scratch"
 }
 trap finish EXIT
 
@@ -18,7 +20,7 @@ fail() {
     echo "FAIL: $*" >&2
     local log
     for log in "$scratch"/*.log; do
-        [[ -s $log ]] && { echo "--- ${log##*/}"; cat -- "$log"; } >&2
+        [[ -s $log ]] && { echo "--- ${log##*/}"; tail -n 40 -- "$log"; } >&2
     done
     exit 1
 }
@@ -41,6 +43,7 @@ running() {
     stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
     [[ ${stat##*) } != Z* ]]
 }
+ended() { ! running "$1"; }
 
 # Starts Xvfb on a display number it picks itself, so tests running at once never collide,
 # and points DISPLAY at it.
@@ -50,4 +53,38 @@ start_xvfb() {
     started+=($!)
     wait_for 30 "Xvfb names its display" test -s "$scratch/display"
     export DISPLAY=:$(<"$scratch/display")
+}
+
+starter() { printf '\r\n\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n'; }
+
+# main_window PID: true once process PID shows the main window, whose id is left in
+# $window; fails the test if the process has ended.
+main_window() {
+    running "$1" || fail "the program ended before showing its window"
+    local title='This is a Test Project for Simple User Modelling'
+    window=$(xdotool search --all --onlyvisible --pid "$1" --name "^$title\$" | head -n1)
+    [[ -n $window ]]
+}
+
+# check_first_start PID PROFILE: the launcher started as PID, for the first time, has
+# become the program showing its main window (id in $window), running in the new profile
+# folder PROFILE that holds the starter profile, both private.
+check_first_start() {
+    wait_for 60 "the main window appears" main_window "$1"
+    [[ $(readlink "/proc/$1/cwd") == "$2" ]] ||
+        fail "the program runs in $(readlink "/proc/$1/cwd"), not in $2"
+    [[ $(stat -c %a "$2") == 700 ]] || fail "the profile folder is not the user's alone"
+    [[ $(stat -c %a "$2/Users.txt") == 600 ]] || fail "the starter profile is not private"
+    cmp <(starter) "$2/Users.txt" || fail "the starter profile is not as expected"
+}
+
+# check_close PID PROFILE: asked to close, as by a window manager's close button, the
+# main window goes and the program ends with status 0, having saved nothing.
+check_close() {
+    python3 "$tests/close_window.py" "$window"
+    wait_for 30 "the program ends once its window is closed" ended "$1"
+    local status=0
+    wait "$1" || status=$?
+    ((status == 0)) || fail "the program ended with status $status"
+    cmp <(starter) "$2/Users.txt" || fail "the profile changed without a save"
 }

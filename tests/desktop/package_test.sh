@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
-# package_test.sh BUILD_DIR VERSION: builds the Debian package, checks that its dependencies
-# cover every library the program links, unpacks it into a fresh folder and checks the
-# program there.
+# package_test.sh PACKAGE_DIR VERSION: checks the Debian package made there. Its
+# dependencies cover every library the program links; unpacked into a fresh folder, it
+# holds nothing outside /usr and passes the checks of an installed program.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-build=$1 version=$2
-
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" ||
-    fail "cpack"
-deb=$scratch/out/vantor_${version}_$(dpkg --print-architecture).deb
+deb=$1/vantor_${2}_$(dpkg --print-architecture).deb version=$2
 [[ -f $deb ]] || fail "no package $deb"
 
 outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v -e '^\./$' -e '^\./usr/' || true)
