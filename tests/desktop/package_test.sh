@@ -20,7 +20,8 @@ depended=" $(sed -E 's/ *\([^)]*\)//g; s/ *[,|] */ /g' <<<"$depends") "
 needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
 [[ -n $needed ]] || fail "readelf finds no libraries in $program"
 for library in $needed; do
-    owners=$(dpkg -S "*/$library" | sed 's/: .*//; s/:[a-z0-9]*//g; s/, /\n/g' | sort -u)
+    owners=$(dpkg -S "*/$library" | sed 's/: .*//; s/:[a-z0-9]*//g; s/, /\n/g' | sort -u) ||
+        fail "no installed package holds $library"
     covered=no
     for owner in $owners; do
         [[ $depended == *" $owner "* ]] && covered=yes
