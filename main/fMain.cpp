@@ -55,6 +55,14 @@ QString captionOf(std::string_view labelName) {
     return qs(label.caption);
 }
 
+// A pasted text can hold line breaks, which would shift the profile's later lines.
+// Refused before the record changes, with a message that says what to do.
+void requireOneLine(const std::string& text) {
+    if (text.find_first_of("\r\n\x1a") != std::string::npos)
+        throw std::invalid_argument(
+            "The name and the password must each be one line: remove the line break and save again");
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(std::unique_ptr<ui::TickTimer> timer)
@@ -243,8 +251,12 @@ void TfrmMain::ShowUser() {
 }
 
 void TfrmMain::SaveUser() {
-    User.Name = shownName_.bytesFor(edName->text());
-    User.Password = passwordToStore(shownPassword_.bytesFor(edPass->text()), User.Password);
+    std::string name = shownName_.bytesFor(edName->text());
+    std::string typedPassword = shownPassword_.bytesFor(edPass->text());
+    requireOneLine(name);
+    requireOneLine(typedPassword);
+    User.Name = std::move(name);
+    User.Password = passwordToStore(typedPassword, User.Password);
     textsShown_ = false;
     User.SaveToFile(profileFileName);
 }

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void passwordStorage();
     void bytesSurviveTheDisplay();
     void longNameSavedWhole();
+    void lineBreaksAreRefused_data();
+    void lineBreaksAreRefused();
 };
 
 void MainWindowTest::components_data() {
@@ -418,6 +420,31 @@ void MainWindowTest::longNameSavedWhole() {
     fixture.edit("edName").setText(QString(40000, QLatin1Char('m')));
     trigger(fixture.window(), "actSave");
     QCOMPARE(fixture.folder().profile(), profileBytes(QByteArray(40000, 'm'), ""));
+}
+
+void MainWindowTest::lineBreaksAreRefused_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("pasted");
+    QTest::newRow("line feed in the name") << "edName" << "two\nlines";
+    QTest::newRow("carriage return in the password") << "edPass" << "pass\rword";
+    QTest::newRow("end-of-file character in the name") << "edName" << QStringLiteral("a\x1a" "b");
+}
+
+void MainWindowTest::lineBreaksAreRefused() {
+    QFETCH(QString, field);
+    QFETCH(QString, pasted);
+    const QByteArray profile = profileBytes("ann", "");
+    MainWindowFixture fixture(profile);
+    fixture.edit(qPrintable(field)).clear();
+    fixture.edit(qPrintable(field)).insert(pasted); // as a paste does
+    trigger(fixture.window(), "actSave");
+    QCOMPARE(fixture.boxes().size(), std::size_t(1));
+    QCOMPARE(fixture.boxes().front().text,
+             QStringLiteral("The name and the password must each be one line: remove the line break and save again."));
+    QCOMPARE(fixture.folder().profile(), profile);
+    QCOMPARE(fixture.window().User.Name, std::string("ann"));
+    QCOMPARE(fixture.window().User.Password, std::string());
+    QCOMPARE(fixture.edit(qPrintable(field)).text(), pasted); // nothing typed is lost
 }
 
 QTEST_MAIN(MainWindowTest)
