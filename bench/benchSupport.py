@@ -25,6 +25,7 @@ class Tools:
         self.xpointer = bench / "xpointer"
         self.plain_read = bench / "plainRead"
         self.bare_counter = bench / "bareCounter"
+        self.long_text_steps = bench / "longTextSteps"
         missing = [p for p in vars(self).values() if not p.exists()]
         if missing:
             raise SystemExit(f"not built: {', '.join(map(str, missing))}\n"
@@ -132,3 +133,78 @@ def wait_idle(pid, quiet_s, timeout_s=900, poll_s=0.01, allowance_ns=200_000):
         if time.monotonic() - last_busy >= quiet_s:
             return last_busy
     raise SystemExit(f"process {pid} never became idle")
+
+
+OUTSIDE_EVERY_WINDOW = (5, 5)
+
+
+class Program:
+    """One running program, natively or under callgrind (counting nothing until told to),
+    started with the pointer outside every window, and the XTest pointer that drives it."""
+
+    def __init__(self, tools, env, folder, executable, title, callgrind_dir=None):
+        self.tools, self.env, self.title = tools, env, title
+        self.callgrind_dir = callgrind_dir
+        command = [str(executable)]
+        if callgrind_dir:
+            command = ["valgrind", "--tool=callgrind", "--instr-atstart=no",
+                       f"--callgrind-out-file={callgrind_dir}/callgrind.out"] + command
+        self.xpointer("move", *OUTSIDE_EVERY_WINDOW)
+        self.process = subprocess.Popen(command, cwd=folder, env=env, text=True,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.xpointer("wait", title)
+        self.settle()
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def xpointer(self, *args):
+        return run_tool([self.tools.xpointer, *args], env=self.env)
+
+    def settle(self):
+        """Waits until the program is idle; the time it was last busy."""
+        return wait_idle(self.pid, 1.0 if self.callgrind_dir else 0.3)
+
+    def callgrind_control(self, option):
+        done = subprocess.run(["callgrind_control", option, str(self.pid)], env=self.env,
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            raise SystemExit(f"callgrind_control {option} failed: {done.stderr.strip()}")
+
+    def dumped_instructions(self):
+        """Dumps callgrind's counters and switches it off; the instructions dumped."""
+        self.callgrind_control("--dump")
+        self.callgrind_control("--instr=off")
+        dumps = sorted(Path(self.callgrind_dir).glob("callgrind.out*"),
+                       key=lambda p: p.stat().st_mtime_ns)
+        for line in dumps[-1].read_text().splitlines():
+            if line.startswith("summary:"):
+                return int(line.split()[1])
+        raise SystemExit(f"no summary in {dumps[-1]}")
+
+    def click_save(self, save_button, profile):
+        """Clicks the Save button and waits until the profile is written."""
+        before = profile.stat().st_mtime_ns
+        self.xpointer("click", *save_button)
+        deadline = time.monotonic() + 600
+        while profile.stat().st_mtime_ns == before:
+            if time.monotonic() > deadline:
+                raise SystemExit("Save did not write Users.txt")
+            time.sleep(0.05)
+        self.settle()
+
+    def close(self):
+        """Closes the window; the program's last line of output, parsed."""
+        self.xpointer("close", self.title)
+        out, _ = self.process.communicate(timeout=600)
+        lines = out.strip().splitlines()
+        return fields(lines[-1]) if lines else {}
+
+
+def main_window_targets(xpointer_layout):
+    """SmallShape's square (x, y, w, h) and the Save button's centre on the screen, from
+    the fields `xpointer layout` printed."""
+    square = tuple(int(v) for v in xpointer_layout["SmallShape"].split(","))
+    bx, by, bw, bh = (int(v) for v in xpointer_layout["btnSave"].split(","))
+    return square, (bx + bw // 2, by + bh // 2)

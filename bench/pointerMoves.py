@@ -24,7 +24,6 @@ most 2x the instructions, with every motion counted. Measures only: the exit sta
 whether every motion was counted, not whether the goal was met.
 """
 import argparse
-import subprocess
 import sys
 import tempfile
 import time
@@ -35,7 +34,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import benchSupport as bs  # noqa: E402
 
 GOAL = 2.0
-OUTSIDE_EVERY_WINDOW = (5, 5)
 
 
 @dataclass
@@ -54,69 +52,19 @@ class Cost:
     counted: int = -1
 
 
-class Program:
-    """One running program, perhaps under callgrind, and the pointer that drives it."""
-
-    def __init__(self, tools, env, folder, executable, title, callgrind_dir=None):
-        self.tools, self.env, self.title = tools, env, title
-        self.callgrind_dir = callgrind_dir
-        command = [str(executable)]
-        if callgrind_dir:
-            command = ["valgrind", "--tool=callgrind", "--instr-atstart=no",
-                       f"--callgrind-out-file={callgrind_dir}/callgrind.out"] + command
-        self.xpointer("move", *OUTSIDE_EVERY_WINDOW)
-        self.process = subprocess.Popen(command, cwd=folder, env=env, text=True,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.xpointer("wait", title)
-        self.settle()
-
-    @property
-    def pid(self):
-        return self.process.pid
-
-    def xpointer(self, *args):
-        return bs.run_tool([self.tools.xpointer, *args], env=self.env)
-
-    def settle(self):
-        """Waits until the program is idle; the time it was last busy."""
-        return bs.wait_idle(self.pid, 1.0 if self.callgrind_dir else 0.3)
-
-    def callgrind_control(self, option):
-        done = subprocess.run(["callgrind_control", option, str(self.pid)], env=self.env,
-                              capture_output=True, text=True)
-        if done.returncode != 0:
-            raise SystemExit(f"callgrind_control {option} failed: {done.stderr.strip()}")
-
-    def feed(self, stream):
-        """Sends the stream once the program is idle; its CPU time and instructions."""
-        if self.callgrind_dir:
-            self.callgrind_control("--instr=on")
-            self.settle()
-            self.callgrind_control("--zero")
-        ns, ticks = bs.cpu_ns(self.pid), bs.cpu_ticks(self.pid)
-        self.xpointer("motions", *stream.square, stream.moves, stream.interval_us)
-        sent = time.monotonic()
-        lag_ms = max(0.0, self.settle() - sent) * 1000
-        ns, ticks = bs.cpu_ns(self.pid) - ns, bs.cpu_ticks(self.pid) - ticks
-        instructions = self.dumped_instructions() if self.callgrind_dir else None
-        return Cost(ns, ticks, instructions, lag_ms)
-
-    def dumped_instructions(self):
-        self.callgrind_control("--dump")
-        self.callgrind_control("--instr=off")
-        dumps = sorted(Path(self.callgrind_dir).glob("callgrind.out*"),
-                       key=lambda p: p.stat().st_mtime_ns)
-        for line in dumps[-1].read_text().splitlines():
-            if line.startswith("summary:"):
-                return int(line.split()[1])
-        raise SystemExit(f"no summary in {dumps[-1]}")
-
-    def close(self):
-        """Closes the window; the program's last line of output, parsed."""
-        self.xpointer("close", self.title)
-        out, _ = self.process.communicate(timeout=300)
-        lines = out.strip().splitlines()
-        return bs.fields(lines[-1]) if lines else {}
+def feed(program, stream):
+    """Sends the stream once the program is idle; what the moves cost it."""
+    if program.callgrind_dir:
+        program.callgrind_control("--instr=on")
+        program.settle()
+        program.callgrind_control("--zero")
+    ns, ticks = bs.cpu_ns(program.pid), bs.cpu_ticks(program.pid)
+    program.xpointer("motions", *stream.square, stream.moves, stream.interval_us)
+    sent = time.monotonic()
+    lag_ms = max(0.0, program.settle() - sent) * 1000
+    ns, ticks = bs.cpu_ns(program.pid) - ns, bs.cpu_ticks(program.pid) - ticks
+    instructions = program.dumped_instructions() if program.callgrind_dir else None
+    return Cost(ns, ticks, instructions, lag_ms)
 
 
 def zero_profile():
@@ -127,31 +75,18 @@ def find_targets(tools, env):
     """SmallShape's square and the Save button's centre on the screen, read from the
     running window."""
     with zero_profile() as folder:
-        probe = Program(tools, env, folder, tools.vantor, bs.MAIN_TITLE)
+        probe = bs.Program(tools, env, folder, tools.vantor, bs.MAIN_TITLE)
         found = probe.xpointer("layout", bs.MAIN_TITLE)
         probe.close()
-    square = tuple(int(v) for v in found["SmallShape"].split(","))
-    bx, by, bw, bh = (int(v) for v in found["btnSave"].split(","))
-    return found["client"], square, (bx + bw // 2, by + bh // 2)
-
-
-def click_save(program, save_button, profile):
-    before = profile.stat().st_mtime_ns
-    program.xpointer("click", *save_button)
-    deadline = time.monotonic() + 300
-    while profile.stat().st_mtime_ns == before:
-        if time.monotonic() > deadline:
-            raise SystemExit("Save did not write Users.txt")
-        time.sleep(0.05)
-    program.settle()
+    return (found["client"], *bs.main_window_targets(found))
 
 
 def run_vantor(tools, env, stream, save_button, callgrind_dir=None):
     with zero_profile() as folder:
-        program = Program(tools, env, folder, tools.vantor, bs.MAIN_TITLE, callgrind_dir)
-        cost = program.feed(stream)
+        program = bs.Program(tools, env, folder, tools.vantor, bs.MAIN_TITLE, callgrind_dir)
+        cost = feed(program, stream)
         profile = Path(folder) / "Users.txt"
-        click_save(program, save_button, profile)
+        program.click_save(save_button, profile)
         cost.counted = int(profile.read_bytes().split(b"\r\n")[2])
         program.close()
     return cost
@@ -159,8 +94,8 @@ def run_vantor(tools, env, stream, save_button, callgrind_dir=None):
 
 def run_bare(tools, env, stream, callgrind_dir=None):
     with tempfile.TemporaryDirectory() as folder:
-        program = Program(tools, env, folder, tools.bare_counter, bs.BARE_TITLE, callgrind_dir)
-        cost = program.feed(stream)
+        program = bs.Program(tools, env, folder, tools.bare_counter, bs.BARE_TITLE, callgrind_dir)
+        cost = feed(program, stream)
         cost.counted = int(program.close().get("moves", -1))
     return cost
 
