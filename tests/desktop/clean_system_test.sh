@@ -13,14 +13,22 @@ if ((EUID != 0)); then
 fi
 
 root=$scratch/debian
-debootstrap --variant=minbase bookworm "$root" >"$scratch/debootstrap.log" 2>&1 ||
-    fail "debootstrap"
+# Without Debian's mirror there is no clean system to try the package on; that says
+# nothing about the package, so the test is skipped rather than failed.
+if ! debootstrap --variant=minbase bookworm "$root" >"$scratch/debootstrap.log" 2>&1; then
+    echo "skipped: debootstrap could not make a Debian 12 system:"
+    tail -n 5 "$scratch/debootstrap.log"
+    exit 77
+fi
 cp "$packages/vantor_${version}_$(dpkg --print-architecture).deb" "$root/tmp/vantor.deb"
 
 # A command array rather than a function, so that a command started in the background is
 # itself the process whose id $! gives.
 inside=(chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root)
-"${inside[@]}" apt-get update >"$scratch/apt.log" 2>&1 || fail "apt-get update"
+if ! "${inside[@]}" apt-get update >"$scratch/apt.log" 2>&1; then
+    echo "skipped: apt cannot reach Debian's mirror from the clean system"
+    exit 77
+fi
 "${inside[@]}" DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     /tmp/vantor.deb >>"$scratch/apt.log" 2>&1 || fail "apt cannot install the package"
 
