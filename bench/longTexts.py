@@ -9,8 +9,10 @@ For every size, under one Xvfb:
 - load + show: bench/firstFrame's start-up to the first frame with the picture, median of
   --runs, less the same for a profile with a short name; and the peak resident size, less
   the short profile's;
-- save: the program is started on the profile, its Save button clicked, and the file
-  written must equal the one it loaded, byte for byte;
+- idle: the program is started on the profile and its window activated (the focus is in
+  edName, whose cursor blinks); its CPU use over a few seconds of doing nothing;
+- save: then its Save button is clicked, and the file written must equal the one it
+  loaded, byte for byte;
 - steps (unless --no-steps): bench/longTextSteps, where the time and memory go.
 The goals are load + show within 3x the plain read, memory within 4x the file's size, and
 linear growth from 1 MiB up; saving back whole is a must. Measures and reports; the exit
@@ -20,6 +22,7 @@ import argparse
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -27,6 +30,7 @@ import benchSupport as bs  # noqa: E402
 
 MIB = 1024 * 1024
 TIME_GOAL, MEMORY_GOAL = 3.0, 4.0
+IDLE_WINDOW_S = 4
 # A readable name that is valid UTF-8 with a two-byte character in it, so the check
 # covers the decoding and encoding on the way.
 NAME_PATTERN = "Vantor user name Ω 0123456789 ".encode()
@@ -50,15 +54,26 @@ def start_up(tools, env, folder, runs):
     return bs.median(times), bs.median(peaks)
 
 
-def saves_back_whole(tools, env, folder, content):
+def idle_cpu_percent(program, seconds=IDLE_WINDOW_S):
+    before = bs.cpu_ns(program.pid)
+    time.sleep(seconds)
+    return (bs.cpu_ns(program.pid) - before) / (seconds * 1e7)
+
+
+def idle_then_save(tools, env, folder, content):
+    """The CPU the active window uses doing nothing; whether Save wrote the file back
+    whole."""
     profile = Path(folder) / "Users.txt"
     program = bs.Program(tools, env, folder, tools.vantor, bs.MAIN_TITLE)
     _, save_button = bs.main_window_targets(program.xpointer("layout", bs.MAIN_TITLE))
+    program.xpointer("focus", bs.MAIN_TITLE)
+    time.sleep(1)
+    idle = idle_cpu_percent(program)
     program.click_save(save_button, profile)
     program.close()
     saved = profile.read_bytes()
     profile.write_bytes(content)
-    return saved == content
+    return idle, saved == content
 
 
 def steps(tools, env, folder):
@@ -73,24 +88,24 @@ def measure_size(tools, env, mib, runs, base, with_steps):
     with bs.profile_folder(content) as folder:
         read_ms = float(bs.run_tool([tools.plain_read, Path(folder) / "Users.txt", 15])["read_ms"])
         frame_ms, peak_mib = start_up(tools, env, folder, runs)
-        whole = saves_back_whole(tools, env, folder, content)
+        idle, whole = idle_then_save(tools, env, folder, content)
         breakdown = steps(tools, env, folder) if with_steps else None
     return {"mib": mib, "bytes": len(content), "read_ms": read_ms,
             "show_ms": frame_ms - base[0], "extra_mib": peak_mib - base[1],
-            "peak_mib": peak_mib, "whole": whole, "steps": breakdown}
+            "peak_mib": peak_mib, "idle": idle, "whole": whole, "steps": breakdown}
 
 
 def report(base, results):
     print(f"short profile: first frame {base[0]:.1f} ms, peak RSS {base[1]:.1f} MiB "
           "(subtracted below)")
     print(f"{'name':>7} {'plain read':>11} {'load+show':>10} {'x read':>8} {'ms/MiB':>7} "
-          f"{'extra RSS':>10} {'x size':>7} {'saved whole':>12}")
+          f"{'extra RSS':>10} {'x size':>7} {'idle CPU':>9} {'saved whole':>12}")
     for r in results:
         size_mib = r["bytes"] / MIB
         print(f"{r['mib']:>4} MiB {r['read_ms']:>8.2f} ms {r['show_ms']:>7.0f} ms "
               f"{r['show_ms'] / r['read_ms']:>8.0f} {r['show_ms'] / size_mib:>7.0f} "
               f"{r['extra_mib']:>6.0f} MiB {r['extra_mib'] / size_mib:>7.1f} "
-              f"{'yes' if r['whole'] else 'NO':>12}")
+              f"{r['idle']:>8.0f}% {'yes' if r['whole'] else 'NO':>12}")
     worst_time = max(r["show_ms"] / r["read_ms"] for r in results)
     worst_memory = max(r["extra_mib"] / (r["bytes"] / MIB) for r in results)
     print(f"goal load+show <= {TIME_GOAL}x plain read: "

@@ -8,6 +8,8 @@
 //                                           COUNT motions inside the rectangle, each to a
 //                                           new position, one every INTERVAL_US
 //        xpointer click X Y                 a left click at the screen position
+//        xpointer focus TITLE               gives the window the keyboard focus, which
+//                                           activates it as a window manager would
 //        xpointer close TITLE               asks the window to close
 //        xpointer grab TITLE FILE.ppm       saves what the window shows
 //
@@ -40,8 +42,8 @@ constexpr std::chrono::milliseconds windowTimeout{180000};
 
 [[noreturn]] void usage() {
     std::fputs("usage: xpointer wait TITLE | layout TITLE | move X Y |\n"
-               "                motions X Y W H COUNT INTERVAL_US | click X Y | close TITLE |\n"
-               "                grab TITLE FILE.ppm\n",
+               "                motions X Y W H COUNT INTERVAL_US | click X Y | focus TITLE |\n"
+               "                close TITLE | grab TITLE FILE.ppm\n",
                stderr);
     std::exit(2);
 }
@@ -152,6 +154,11 @@ void click(const XSession& x, Point p) {
     XSync(x.display(), False);
 }
 
+void focus(const XSession& x, Window window) {
+    XSetInputFocus(x.display(), window, RevertToParent, CurrentTime);
+    XSync(x.display(), False);
+}
+
 void savePpm(const Image& image, const std::string& fileName) {
     std::ofstream out(fileName, std::ios::binary);
     out << "P6\n" << image.width << ' ' << image.height << "\n255\n";
@@ -176,6 +183,8 @@ int run(int argc, char** argv) {
         sendMotions(x, {integer(2), integer(3), integer(4), integer(5)}, number(6), number(7));
     else if (command == "click" && argc == 4)
         click(x, {integer(2), integer(3)});
+    else if (command == "focus" && argc == 3)
+        focus(x, x.waitForTopLevel(argv[2], windowTimeout));
     else if (command == "close" && argc == 3)
         x.requestClose(x.waitForTopLevel(argv[2], windowTimeout));
     else if (command == "grab" && argc == 4)
