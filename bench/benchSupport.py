@@ -2,15 +2,16 @@
 folders, the built tools, and the statistics they print."""
 
 import os
+import signal
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
 
 MAIN_TITLE = "This is a Test Project for Simple User Modelling"
 BARE_TITLE = "bareCounter"
-PROFILE_LINES = 8
 
 
 class Tools:
@@ -37,6 +38,8 @@ class Xvfb:
     keeps the pointer and settings when the last client disconnects."""
 
     def __enter__(self):
+        # A terminated script still stops its server, through __exit__.
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-noreset", "-dpi", "96",
