@@ -34,6 +34,24 @@ def large_only_point():
     return ((LARGE.left + SMALL.left) // 2, LARGE.centre()[1])
 
 
+class WrapAround(driver.ProgramTestCase):
+    def test_a_counter_at_the_highest_32_bit_value_wraps_to_the_lowest(self):
+        top, bottom = 2**31 - 1, -2**31
+        # (counter, the action that adds one)
+        cases = [
+            ("MouseMove", lambda program: program.move(*SMALL.centre())),
+            ("MouseDown", lambda program: program.click(*large_only_point())),
+            ("Keyboard", lambda program: (program.click_component("edPass"), program.key("BackSpace"))),
+        ]
+        for counter, add_one in cases:
+            with self.case(counter):
+                figures = [0] * 6
+                figures[driver.FIGURES.index(counter)] = top
+                program = self.launch(profile(figures=figures))
+                add_one(program)
+                self.assertEqual(program.saved().figure(counter), bottom)
+
+
 class PointerMoves(driver.ProgramTestCase):
     def test_each_movement_report_over_the_small_square_counts(self):
         mid_x = SMALL.centre()[0]
@@ -76,9 +94,8 @@ class PointerMoves(driver.ProgramTestCase):
             with self.case(description):
                 program = self.launch(profile())
                 program.move(*start)
-                program.press(button)
-                program.sweep(held_path)
-                program.release(button)
+                with program.held(button):
+                    program.sweep(held_path)
                 saved = program.saved()
                 self.assertEqual(saved.figure("MouseMove"), moves)
                 self.assertEqual(saved.figure("MouseDown"), presses)
@@ -87,12 +104,11 @@ class PointerMoves(driver.ProgramTestCase):
         program = self.launch(profile())
         width = MAIN.outer.width
         program.move(*SMALL.centre())  # one move in the square
-        program.press(1)
         out = ([(x, MIDDLE_Y) for x in range(SMALL.right, width + 40, 7)]
                + [(width + 40, y) for y in range(MIDDLE_Y, -60, -9)]
                + [(x, -60) for x in range(width + 40, width - 200, -11)])
-        program.sweep(out)
-        program.release(1)
+        with program.held(1):
+            program.sweep(out)
         after = [(x, -60) for x in range(width - 200, width - 400, -11)] + across_small(step=5)
         program.sweep(after)
         saved = program.saved()
@@ -189,7 +205,7 @@ class Clear(driver.ProgramTestCase):
         program = self.launch(data)
         before = os.stat(self.profile_path)
         program.click_component("btnClear")
-        for field in ("edMouseMove", "edMouseDown", "edKeyboard", "edAdvise", "edHelp", "edMeanTime"):
+        for field in driver.FIGURE_FIELDS:
             self.assertEqual(program.read_field(field), "0", field)
         after = os.stat(self.profile_path)
         self.assertEqual(self.profile_path.read_bytes(), data)

@@ -43,6 +43,9 @@ class KilledWhileSaving(driver.ProgramTestCase):
                 finally:
                     presser.kill()
                     presser.wait(10)
+                    # Killed between a press and its release, it would leave Space held
+                    # down, repeating into the next round's window.
+                    self.server.xdotool("keyup", "space")
                 saved = driver.parse_profile(self.profile_path.read_bytes())
                 self.assertEqual((saved.name, saved.password), (NAME, b""))
                 self.assertEqual(saved.figures[1:], (0,) * 5)

@@ -10,8 +10,7 @@ import vantor_driver as driver
 from vantor_driver import ADVICE, INFO, MAIN, SCREEN_SIZE, profile
 
 SMALL = MAIN.rect("SmallShape")
-EDITS = ["edName", "edPass", "edMouseMove", "edMouseDown", "edKeyboard", "edAdvise", "edHelp",
-         "edMeanTime"]
+EDITS = ["edName", "edPass", *driver.FIGURE_FIELDS]
 CLOSINGS = ["Return", "Escape", "OK", "close box"]
 ADVICE_LINES = ["T", "Th", "Thi"] + [
     " ".join("This is a form to tell you advice about your steps in the program".split()[:n])
@@ -117,6 +116,25 @@ class HelpTiming(driver.ProgramTestCase):
         saved = program.saved()
         self.assertEqual(saved.figures[:4], figures[:4], "nothing counted, nothing cleared")
         self.assertEqual(saved.figure("Help"), 1)
+
+
+class HelpMeanError(driver.ProgramTestCase):
+    def test_a_viewing_after_a_help_count_of_minus_one_reports_the_error_and_changes_nothing(self):
+        # The count plus one is 0: the mean cannot be formed, whether or not the old mean
+        # times the count plus the ticks is 0 as well.
+        for mean in (5, 0):
+            with self.case(f"mean {mean}"):
+                figures = (0, 0, 0, 0, -1, mean)
+                program = self.launch(profile(figures=figures))
+                program.click_component("edName")
+                program.key("F1")
+                program.close_dialog(INFO, "Escape")
+                box = program.window_titled(driver.application_title())
+                if mean:
+                    driver.keep_screenshot(self.server.screenshot(box), "help-mean-error")
+                program.key("Return")
+                program.wait_gone(driver.application_title())
+                self.assertEqual(program.saved().figures, figures)
 
 
 class AdviceVisits(driver.ProgramTestCase):

@@ -4,7 +4,6 @@ a refresh puts the stored name and password back into their fields, how the pass
 stored, names kept byte for byte, and the error boxes of a failed Save or Load."""
 
 import os
-from pathlib import Path
 
 import vantor_driver as driver
 from vantor_driver import ARGON2ID_HASH, MAIN, profile
@@ -13,13 +12,6 @@ FIGURES = (12, 3, 0, 1, 2, 7)
 # A hash this program stored for the password "open sesame".
 STORED_HASH = (b"$argon2id$v=19$m=65536,t=2,p=1$WTFN0rL4FDUFITnhhwG8Rg"
                b"$aFPUyIsivSkaNBVQl4V/e2mWhnC8bN73FqruHNy4/Ws")
-
-
-def application_title():
-    """The title of the program's boxes: its executable's name up to the first dot, all
-    but the first character in lower case."""
-    name = Path(driver.settings.vantor).name.split(".")[0]
-    return name[:1] + name[1:].lower()
 
 
 def large_ellipse_point():
@@ -193,14 +185,14 @@ class RunTimeErrors(driver.ProgramTestCase):
                  "save menu": lambda: program.choose("miSave"),
                  "load button": lambda: program.click_component("btnLoad"),
                  "load menu": lambda: program.choose("miLoad")}[request]()
-                box = program.window_titled(application_title())
+                box = program.window_titled(driver.application_title())
                 if screenshot:
                     driver.keep_screenshot(self.server.screenshot(box), screenshot)
                 if spoil == "folder":
                     self.assertEqual(os.listdir(self.profile_path), [], "nothing is saved into it")
                     self.profile_path.rmdir()
                 program.key("Return")
-                program.wait_gone(application_title())
+                program.wait_gone(driver.application_title())
                 saved = program.saved("button")
                 self.assertEqual(saved.name, b"ann")
                 if spoil != bad_figure:

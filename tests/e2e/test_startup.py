@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Start-up and shutdown of the real program: it shows its main window as designed over a
-readable profile, refuses to start without one, and ends without saving anything."""
+"""Start-up, the main window and shutdown of the real program: it shows its main window
+as designed over a readable profile, with the keyboard walking its controls in tab order;
+it refuses to start without a readable profile; and it ends without saving anything."""
 
 import os
 
@@ -20,9 +21,51 @@ class MainWindow(driver.ProgramTestCase):
         self.assertEqual(program.origin[0], where.left, "the client area spans the window's width")
         self.assertGreater(program.menu_bar_height(), 0, "a menu bar tops the client area")
         self.assertEqual(program.read_field("edName"), "ann")
-        for field, figure in zip(("edMouseMove", "edMouseDown", "edKeyboard", "edAdvise",
-                                  "edHelp", "edMeanTime"), FIGURES):
+        for field, figure in zip(driver.FIGURE_FIELDS, FIGURES):
             self.assertEqual(program.read_field(field), str(figure), field)
+
+
+class KeyboardNavigation(driver.ProgramTestCase):
+    def test_tab_walks_the_controls_in_tab_order_from_the_name_field(self):
+        program = self.launch(profile(b"ann", b"", FIGURES))
+        # A Backspace in the password field tells that stop; leaving it shows the count.
+        shown = dict(zip(driver.FIGURE_FIELDS, map(str, FIGURES)), edName="ann",
+                     edKeyboard=str(FIGURES[2] + 1))
+        program.click(*driver.empty_point())  # activates the window, no control takes the focus
+        for stop, name in enumerate(MAIN.tab_order + MAIN.tab_order[:1]):
+            if stop:
+                program.key("Tab")
+            if name in shown:
+                self.assertEqual(program.copy_focused_text(), shown[name], f"Tab stop {stop}: {name}")
+            elif name == "edPass":
+                program.key("BackSpace")
+
+    def test_space_on_each_button_reached_by_tab(self):
+        edited = profile(b"bea", b"", (5, 6, 7, 8, 9, 10))
+        for button in [name for name in MAIN.tab_order if name.startswith("btn")]:
+            with self.case(button):
+                program = self.launch(profile(b"ann", b"", FIGURES))
+                program.click(*driver.empty_point())
+                program.key(*["Tab"] * MAIN.tab_order.index(button))
+                if button == "btnLoad":
+                    self.write_profile(edited)
+                if button == "btnSave":
+                    self.profile_path.unlink()
+                program.key("space")
+                if button == "btnSave":
+                    driver.wait_until(lambda: self.profile_path.exists(), "Space saves")
+                    self.assertEqual(self.profile_path.read_bytes(), profile(b"ann", b"", FIGURES))
+                elif button == "btnLoad":
+                    self.assertEqual(program.read_field("edName"), "bea")
+                elif button == "btnExit":
+                    self.assertEqual(program.wait_exit(), 0)
+                elif button == "btnClear":
+                    self.assertEqual(program.read_field("edMeanTime"), "0")
+                elif button == "btnAdvice":
+                    program.close_dialog(driver.ADVICE, "Escape")
+                    self.assertEqual(program.saved().figure("Advise"), FIGURES[3] + 1)
+                else:
+                    self.fail(f"no check for {button}")
 
 
 class StartupWithoutProfile(driver.ProgramTestCase):

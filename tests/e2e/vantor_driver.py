@@ -45,10 +45,6 @@ POLL_INTERVAL = 0.02
 settings = argparse.Namespace(vantor=None, screenshots=None)
 
 
-# ---------------------------------------------------------------------------------------
-# Waiting
-
-
 def wait_until(condition, what, timeout=DEFAULT_TIMEOUT):
     """Polls condition() until it returns something true and returns that; fails the
     test, naming what did not happen, once the deadline has passed."""
@@ -60,10 +56,6 @@ def wait_until(condition, what, timeout=DEFAULT_TIMEOUT):
         if time.monotonic() > deadline:
             raise AssertionError(f"{what}: not within {timeout:g} s")
         time.sleep(POLL_INTERVAL)
-
-
-# ---------------------------------------------------------------------------------------
-# The program's layout, read from its sources
 
 
 @dataclasses.dataclass(frozen=True)
@@ -105,10 +97,13 @@ class MainLayout:
         self.outer = Rect(*map(int, re.search(
             r"outerRect\{(\d+), (\d+), (\d+), (\d+)\}", text).groups()))
         self.components = {}
-        for name, kind, *rect in re.findall(
-                r'\{\.name = "(\w+)", \.kind = (\w+), \.rect = \{(\d+), (\d+), (\d+), (\d+)\}',
+        for name, *rect in re.findall(
+                r'\{\.name = "(\w+)", \.kind = \w+, \.rect = \{(\d+), (\d+), (\d+), (\d+)\}',
                 text):
-            self.components[name] = (kind, Rect(*map(int, rect)))
+            self.components[name] = Rect(*map(int, rect))
+        self.tab_order = [name for _, name in sorted(
+            (int(order), name) for name, order in re.findall(
+                r'\{\.name = "(\w+)",[^\n]*?\.tabOrder = (\d+)', text))]
         item_lists = {
             array: tuple(re.findall(r'\.name = "(\w+)"', body))
             for array, body in re.findall(
@@ -121,10 +116,7 @@ class MainLayout:
             raise RuntimeError(f"cannot read the layout tables of {path}")
 
     def rect(self, name):
-        return self.components[name][1]
-
-    def names_of_kind(self, kind):
-        return [name for name, (k, _) in self.components.items() if k == kind]
+        return self.components[name]
 
     def menu_of(self, item):
         """The menu holding an item and the item's place in it."""
@@ -132,15 +124,6 @@ class MainLayout:
             if item in menu.items:
                 return menu, menu.items.index(item)
         raise KeyError(item)
-
-    def topmost_at(self, x, y):
-        """The component whose rectangle is topmost at a client point, or None. Later rows
-        lie above earlier ones; a label's rectangle is only a guide to its caption."""
-        hit = None
-        for name, (_, rect) in self.components.items():
-            if rect.contains(x, y):
-                hit = name
-        return hit
 
 
 class DialogLayout:
@@ -172,13 +155,9 @@ def empty_point(layout=MAIN, margin=8):
         for x in range(margin, layout.outer.width - margin, 4):
             if all(not Rect(r.left - margin, r.top - margin, r.width + 2 * margin,
                             r.height + 2 * margin).contains(x, y)
-                   for _, r in layout.components.values()):
+                   for r in layout.components.values()):
                 return (x, y)
     raise RuntimeError("the layout leaves no background")
-
-
-# ---------------------------------------------------------------------------------------
-# The user record file
 
 
 def profile(name=b"ann", password=b"", figures=(0, 0, 0, 0, 0, 0)):
@@ -189,6 +168,7 @@ def profile(name=b"ann", password=b"", figures=(0, 0, 0, 0, 0, 0)):
 
 
 FIGURES = ("MouseMove", "MouseDown", "Keyboard", "Advise", "Help", "MeanTime")
+FIGURE_FIELDS = tuple("ed" + figure for figure in FIGURES)
 DECIMAL = re.compile(rb"-?(0|[1-9][0-9]*)")
 
 
@@ -220,10 +200,6 @@ def parse_profile(data):
 # unpadded base64.
 ARGON2ID_HASH = re.compile(
     rb"\$argon2id\$v=19\$m=[0-9]+,t=[0-9]+,p=[0-9]+\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43}")
-
-
-# ---------------------------------------------------------------------------------------
-# Pictures
 
 
 @dataclasses.dataclass
@@ -353,10 +329,6 @@ def ink_columns(shot, rows):
     return runs
 
 
-# ---------------------------------------------------------------------------------------
-# The X server and the tools that talk to it
-
-
 class XServer:
     """A private Xvfb on a display number it picks itself, so that tests can run side by
     side. -noreset keeps the pointer and the keyboard settings when the last client
@@ -372,6 +344,23 @@ class XServer:
                 pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT,
                 stdin=subprocess.DEVNULL)
         os.close(write_end)
+        try:
+            self.display = ":" + self._display_number(read_end)
+            self.env = {key: value for key, value in os.environ.items()
+                        if key not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")}
+            self.env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+            runtime = Path(log_dir) / "runtime"
+            runtime.mkdir(mode=0o700, exist_ok=True)
+            self.env["XDG_RUNTIME_DIR"] = str(runtime)
+            # Real key repeat: the first repeat 200 ms after the press, then 25 a second.
+            self.run("xset", "r", "on")
+            self.run("xset", "r", "rate", "200", "25")
+        except BaseException:
+            self.close()
+            raise
+
+    def _display_number(self, read_end):
+        """The number Xvfb writes once it is ready to take clients."""
         number = b""
         deadline = time.monotonic() + 30
         try:
@@ -386,16 +375,7 @@ class XServer:
                     number += piece
         finally:
             os.close(read_end)
-        self.display = ":" + number.decode().strip()
-        self.env = {key: value for key, value in os.environ.items()
-                    if key not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")}
-        self.env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
-        runtime = Path(log_dir) / "runtime"
-        runtime.mkdir(mode=0o700, exist_ok=True)
-        self.env["XDG_RUNTIME_DIR"] = str(runtime)
-        # Real key repeat: the first repeat 200 ms after the press, then 25 a second.
-        self.run("xset", "r", "on")
-        self.run("xset", "r", "rate", "200", "25")
+        return number.decode().strip()
 
     def close(self):
         self.process.terminate()
@@ -514,8 +494,9 @@ class MapLog(EventLog):
             line = raw.decode("utf-8", "replace")
             with self._lock:
                 self.lines.append(line)
+            # "MapNotify event, ..." then "    event 0x..., window 0x..., override NO"
             match = re.search(r"event 0x[0-9a-f]+, window (0x[0-9a-f]+), override", line)
-            if match and "MapNotify" in self.lines[-2]:
+            if match and len(self.lines) > 1 and self.lines[-2].startswith("MapNotify"):
                 window = int(match.group(1), 16)
                 self.mapped.append((window, self.server.window_name(window)))
 
@@ -547,10 +528,13 @@ class KeyLog(EventLog):
     def __init__(self, server, window):
         self.server = server
         super().__init__(server, "-id", str(window), "-event", "keyboard")
-        # A modifier press reaches the window and changes nothing in it: once it shows,
-        # the log is listening.
-        wait_until(lambda: (server.xdotool("key", "shift") or True) and "Shift_L" in self.text(),
-                   "the key log listens to the window", 10)
+
+        # A Shift press reaches the focused window and changes nothing in it: once one
+        # shows in the log, the log is listening.
+        def heard():
+            server.xdotool("key", "shift")
+            return "Shift_L" in self.text()
+        wait_until(heard, "the key log listens to the window (which needs the focus)", 10)
 
     def presses(self, keysym):
         """How many presses of the key (repeats included) the window was sent."""
@@ -559,8 +543,11 @@ class KeyLog(EventLog):
                    if event.strip().startswith("KeyPress") and pattern.search(event))
 
 
-# ---------------------------------------------------------------------------------------
-# The program
+def application_title():
+    """The title of the program's run-time boxes: its executable's name up to the first
+    dot, all but the first character in lower case."""
+    name = Path(settings.vantor).name.split(".")[0]
+    return name[:1] + name[1:].lower()
 
 
 class Program:
@@ -670,11 +657,15 @@ class Program:
         if arguments:
             self.server.xdotool(*arguments)
 
-    def press(self, button=1):
+    @contextlib.contextmanager
+    def held(self, button=1):
+        """Holds a mouse button down for the body of a with block, released however the
+        block ends."""
         self.server.xdotool("mousedown", button)
-
-    def release(self, button=1):
-        self.server.xdotool("mouseup", button)
+        try:
+            yield
+        finally:
+            self.server.xdotool("mouseup", button)
 
     def click(self, x, y, button=1, repeat=1):
         self.move(x, y)
@@ -767,10 +758,16 @@ class Program:
     def copy_text_at(self, x, y):
         """The text of the edit at a screen point, selected and copied to the clipboard
         through the keyboard."""
+        return self.copy_focused_text(lambda: self.server.xdotool("mousemove", x, y, "click", 1))
+
+    def copy_focused_text(self, before=None):
+        """The text of the edit that has the focus, selected and copied to the clipboard
+        through the keyboard."""
         marker = f"<marker {time.monotonic_ns()}>"
         helper = self.server.own_clipboard(marker)
         try:
-            self.server.xdotool("mousemove", x, y, "click", 1)
+            if before:
+                before()
             self.key("ctrl+a", "ctrl+c")
 
             def copied():
@@ -803,10 +800,6 @@ class Program:
         else:
             self.key(how)
         self.wait_gone(layout.caption)
-
-
-# ---------------------------------------------------------------------------------------
-# Test cases
 
 
 class ProgramTestCase(unittest.TestCase):
