@@ -1,8 +1,47 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the program twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
-set -euo pipefail
+# UndefinedBehaviorSanitizer), runs every test in both builds, then fuzzes the profile
+# reader for a minute. Every step runs even when an earlier one failed, so that one run
+# shows everything that is broken; the script fails when any step failed.
+set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/setup.sh"
-bash "$top/scripts/build.sh" "$top/build"
-ctest --test-dir "$top/build" --output-on-failure --parallel "$(nproc)" --timeout 600
+jobs=$(nproc)
+failed=()
+
+step() {
+    local name=$1
+    shift
+    echo "=== $name"
+    "$@" || failed+=("$name")
+}
+
+run_tests() {
+    ctest --test-dir "$1" --output-on-failure --no-tests=error --parallel "$jobs" --timeout 600 "${@:2}"
+}
+
+# No recovery: the first finding ends the test with its report. The one leak known in
+# Debian's libdbus, which the program meets on a real display, is suppressed for every test
+# (tests/desktop/lsan.supp says why). Benchmarks, if any are registered, measure nothing
+# worth knowing in a sanitized build.
+run_sanitized_tests() (
+    export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export LSAN_OPTIONS=suppressions=$top/tests/desktop/lsan.supp:print_suppressions=0
+    run_tests "$top/build-asan" --label-exclude bench
+)
+
+bash "$top/scripts/setup.sh" || exit 1
+
+step "build" bash "$top/scripts/build.sh" "$top/build"
+step "tests" run_tests "$top/build"
+
+step "sanitized build" bash "$top/scripts/build.sh" "$top/build-asan" -DVANTOR_SANITIZE=ON
+step "sanitized tests" run_sanitized_tests
+
+step "fuzzing" bash "$top/fuzz/run.sh" "$top/build-fuzz" 60
+
+if [ ${#failed[@]} -gt 0 ]; then
+    printf 'FAILED: %s\n' "${failed[@]}" >&2
+    exit 1
+fi
+echo "All steps passed."
