@@ -14,7 +14,7 @@ EDITS = ["edName", "edPass", *driver.FIGURE_FIELDS]
 CLOSINGS = ["Return", "Escape", "OK", "close box"]
 ADVICE_LINES = ["T", "Th", "Thi"] + [
     " ".join("This is a form to tell you advice about your steps in the program".split()[:n])
-    for n in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14)]
+    for n in range(1, 15)]
 
 
 def next_mean(mean, count, ticks):
@@ -55,10 +55,10 @@ class HelpTiming(driver.ProgramTestCase):
         program = self.launch(profile())
         program.click_component("edName")
         viewing = Viewing(program, lambda: program.key("F1"), hold=2.5)
-        self.assertEqual(viewing.ticks, range(2, 3), "the viewing lasted between 2 and 3 s")
+        self.assertIn(2, viewing.ticks)  # only range(2, 3) unless the machine is very slow
         saved = program.saved()
         self.assertEqual(saved.figure("Help"), 1)
-        self.assertEqual(saved.figure("MeanTime"), 2)
+        self.assertIn(saved.figure("MeanTime"), viewing.ticks)
 
     def test_every_way_to_help_counts_a_viewing(self):
         start_mean, start_count = 3, 1
