@@ -128,7 +128,7 @@ void CrashTortureTest::killedSaveLeavesOneWholeProfile() {
         sawTemporary += std::erase(names, temporary) > 0;
         QCOMPARE(names, Names{"Users.txt"});
 
-        shortUser.SaveToFile(path);
+        QCOMPARE(vantor::test::errorCodeOf([&] { shortUser.SaveToFile(path); }), 0);
         QCOMPARE(vantor::test::directoryEntries(top), Names{"Users.txt"});
         QCOMPARE(vantor::test::fileBytes(path), shortBytes);
     }
