@@ -206,14 +206,18 @@ void OddTargetsTest::prepare(Target target, std::string& cannot) {
                      std::string(std::strerror(errno));
     };
     switch (target) {
+    // The user's own, so that only the program's rules keep them from being replaced.
     case Target::Directory:
         QVERIFY(::mkdir(profile().c_str(), 0755) == 0);
+        QVERIFY(::chown(profile().c_str(), vantor::test::nobodyUid(), vantor::test::nobodyGid()) == 0);
         break;
     case Target::Fifo:
-        QVERIFY(::mkfifo(profile().c_str(), 0666) == 0);
+        QVERIFY(::mkfifo(profile().c_str(), 0644) == 0);
+        QVERIFY(::chown(profile().c_str(), vantor::test::nobodyUid(), vantor::test::nobodyGid()) == 0);
         break;
     case Target::Socket:
         QVERIFY(makeSocket(profile()));
+        QVERIFY(::chown(profile().c_str(), vantor::test::nobodyUid(), vantor::test::nobodyGid()) == 0);
         break;
     case Target::LinkToNull: // writable by everyone, and still no profile
         QVERIFY(::symlink("/dev/null", profile().c_str()) == 0);
