@@ -7,6 +7,7 @@
 #include "bindings.h"
 #include "contextMenu.h"
 #include "design.h"
+#include "framePacer.h"
 #include "jpeg.h"
 #include "mouseRouter.h"
 #include "tickTimer.h"
@@ -89,6 +90,7 @@ TfrmMain::TfrmMain(std::unique_ptr<ui::TickTimer> timer)
     resize(outer.size());
     winId(); // the mouse router watches the native window
     new ui::MouseRouter(*this, *client_);
+    new ui::FramePacer(*this);
     edName->setFocus();
 
     LoadUser();

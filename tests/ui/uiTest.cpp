@@ -3,6 +3,7 @@
 #include "application.h"
 #include "design.h"
 #include "errors.h"
+#include "framePacer.h"
 #include "jpeg.h"
 #include "keys.h"
 #include "messageBox.h"
@@ -31,6 +32,21 @@ public:
     }
 };
 
+// Remembers which change its last paint showed.
+class PaintRecorder : public QWidget {
+public:
+    using QWidget::QWidget;
+    int change = 0;
+    int painted = -1;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        painted = change;
+        ++paints;
+    }
+};
+
 } // namespace
 
 class UiTest : public QObject {
@@ -52,6 +68,7 @@ private Q_SLOTS:
     void substitutedFontsCoverGreek();
     void jpegDecoding();
     void preciseTimerTicks();
+    void framePacerPaintsTheLastChangeOncePerFrame();
 };
 
 void UiTest::title_data() {
@@ -197,6 +214,26 @@ void UiTest::preciseTimerTicks() {
     const auto counted = ticks.count();
     QTest::qWait(30);
     QCOMPARE(ticks.count(), counted);
+}
+
+void UiTest::framePacerPaintsTheLastChangeOncePerFrame() {
+    QWidget window;
+    auto* field = new PaintRecorder(&window);
+    field->setGeometry(10, 10, 50, 20);
+    window.resize(100, 50);
+    new FramePacer(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(field->paints > 0);
+    const int before = field->paints;
+    constexpr int changes = 40;
+    for (int i = 0; i < changes; ++i) { // far faster than a frame apiece
+        ++field->change;
+        field->update();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(field->paints - before < changes / 2, qPrintable(QString::number(field->paints - before)));
+    QTRY_COMPARE(field->painted, field->change); // nothing is lost, only painted later
 }
 
 int main(int argc, char** argv) {
