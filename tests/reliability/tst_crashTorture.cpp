@@ -132,8 +132,8 @@ void CrashTortureTest::killedSaveLeavesOneWholeProfile() {
         QCOMPARE(vantor::test::directoryEntries(top), Names{"Users.txt"});
         QCOMPARE(vantor::test::fileBytes(path), shortBytes);
     }
-    qInfo("%d kills over %lld us each: %d left the long profile, %d the short one; %d left a "
-          "temporary file",
+    qInfo("%d kills, each within %lld us of the start of saving: %d left the long profile, %d "
+          "the short one; %d left a temporary file",
           killsPerRun, static_cast<long long>(2 * span.count()), sawLong, killsPerRun - sawLong,
           sawTemporary);
 }
