@@ -20,5 +20,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     frmMain->show();
+    // Without a window manager nobody else gives the new window the keyboard focus.
+    frmMain->activateWindow();
     return app.exec();
 }
