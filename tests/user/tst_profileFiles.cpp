@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +147,7 @@ private:
     }
     std::string dirPath() const { return dir_->path().toStdString(); }
     void prepareObstacle(Obstacle obstacle, std::string& target);
+    std::string harmlessDevice();
     void prepareBarrier(Barrier barrier);
 
     std::optional<QTemporaryDir> dir_;
@@ -230,6 +232,18 @@ void ProfileFilesTest::failedLoadKeepsFieldsReadSoFar() {
     QCOMPARE(user, makeUser("ann", "pw", {1, 2, 3, 4, 5, 6}));
 }
 
+// A device to point the profile at. Root gets a null device of the test's own, so that a
+// save that wrongly went through could never replace the machine's /dev/null; anyone else
+// cannot replace that one, so it serves.
+std::string ProfileFilesTest::harmlessDevice() {
+    if (::geteuid() != 0)
+        return "/dev/null";
+    const std::string device = path("null-device");
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        qFatal("cannot make a device node as root: %s", std::strerror(errno));
+    return device;
+}
+
 void ProfileFilesTest::prepareObstacle(Obstacle obstacle, std::string& target) {
     target = path();
     switch (obstacle) {
@@ -259,7 +273,7 @@ void ProfileFilesTest::prepareObstacle(Obstacle obstacle, std::string& target) {
         QVERIFY(makeSocket(target));
         break;
     case Obstacle::LinkToDevice:
-        QVERIFY(::symlink("/dev/null", target.c_str()) == 0);
+        QVERIFY(::symlink(harmlessDevice().c_str(), target.c_str()) == 0);
         break;
     case Obstacle::ReadOnlyFile:
         QVERIFY(vantor::test::writeFileBytes(target, oldBytes, 0444));
