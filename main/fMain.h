@@ -25,7 +25,6 @@
 
 class QAction;
 class QLineEdit;
-class QMenuBar;
 class QPushButton;
 
 namespace vantor {
