@@ -9,12 +9,11 @@
 // those paths is swept as well, EINTR included.
 
 #include "faultInjection.h"
-#include "profileStore.h"
 #include "recordTesting.h"
+#include "scenarios.h"
 #include "systemCalls.h"
 #include "testFiles.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -23,20 +22,20 @@
 #include <unistd.h>
 
 using vantor::TUser;
+using vantor::test::allScenarios;
 using vantor::test::FaultInjector;
-using vantor::test::makeUser;
+using vantor::test::isTemporaryName;
+using vantor::test::newBytes;
+using vantor::test::newUser;
+using vantor::test::oldBytes;
+using vantor::test::oldUser;
 using vantor::test::Repeat;
+using vantor::test::Scenario;
 using vantor::test::SysCall;
 using Names = std::vector<std::string>;
 namespace os = vantor::os;
 
 namespace {
-
-const TUser newUser = makeUser("ann", "", {12, 3, 0, 1, 2, 7});
-const std::string newBytes = "ann\r\n\r\n12\r\n3\r\n0\r\n1\r\n2\r\n7\r\n";
-const TUser oldUser = makeUser("old", "secret", {1, 2, 3, 4, 5, 6});
-// Longer than the new contents, so that a rewrite in place must also cut the file.
-const std::string oldBytes = "old\r\nsecret\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
 
 // The codes and messages the user is to see, as the record's error table gives them.
 struct Report {
@@ -67,42 +66,6 @@ std::string messageFor(int code) {
     }
 }
 
-enum class Scenario {
-    Load,
-    SaveOverExisting,
-    SaveNew,
-    SaveThroughLink,
-    SaveWithoutUnnamedFiles,
-    SaveInPlace,
-};
-
-constexpr Scenario allScenarios[] = {
-    Scenario::Load,
-    Scenario::SaveOverExisting,
-    Scenario::SaveNew,
-    Scenario::SaveThroughLink,
-    Scenario::SaveWithoutUnnamedFiles,
-    Scenario::SaveInPlace,
-};
-
-const char* nameOf(Scenario scenario) {
-    switch (scenario) {
-    case Scenario::Load:
-        return "load";
-    case Scenario::SaveOverExisting:
-        return "save over existing";
-    case Scenario::SaveNew:
-        return "save new";
-    case Scenario::SaveThroughLink:
-        return "save through link";
-    case Scenario::SaveWithoutUnnamedFiles:
-        return "save without unnamed files";
-    case Scenario::SaveInPlace:
-        return "save in place";
-    }
-    return "?";
-}
-
 // A file system without unnamed files.
 int openWithoutUnnamedFiles(int dirFd, const char* path, int flags, mode_t mode) {
     if ((flags & O_TMPFILE) == O_TMPFILE) {
@@ -128,65 +91,22 @@ os::SystemCalls worldOf(Scenario scenario) {
     return calls;
 }
 
-// A directory set up for one scenario, with the old profile where the scenario keeps it.
-class Stage {
+// A scenario's stage, run the way the user sees it: by what it raised, message and all.
+class Stage : public vantor::test::ScenarioStage {
 public:
-    explicit Stage(Scenario scenario) : scenario_(scenario) {
-        const std::string top = dir_.path().toStdString();
-        link_ = top + "/Users.txt";
-        profile_ = link_;
-        if (scenario == Scenario::SaveThroughLink) {
-            ::mkdir((top + "/b").c_str(), 0755);
-            profile_ = top + "/b/real.txt";
-            ::symlink("b/real.txt", link_.c_str());
-        }
-        if (scenario != Scenario::SaveNew)
-            vantor::test::writeFileBytes(profile_, oldBytes, 0640);
-    }
+    using ScenarioStage::ScenarioStage;
 
-    bool isLoad() const { return scenario_ == Scenario::Load; }
+    bool isLoad() const { return vantor::test::isLoad(scenario()); }
 
     // The scenario's load or save through the seam as it stands; what it raised, if anything.
     std::optional<vantor::EInOutError> run() {
         try {
-            if (isLoad())
-                loaded_.LoadFromFile(link_);
-            else
-                newUser.SaveToFile(link_);
+            perform();
         } catch (const vantor::EInOutError& error) {
             return error;
         }
         return std::nullopt;
     }
-
-    const TUser& loaded() const { return loaded_; }
-    std::optional<std::string> profileBytes() const { return vantor::test::fileBytes(profile_); }
-    Names names() const {
-        Names all = vantor::test::directoryEntries(dir_.path().toStdString());
-        if (scenario_ == Scenario::SaveThroughLink)
-            for (const std::string& name :
-                 vantor::test::directoryEntries(dir_.path().toStdString() + "/b"))
-                all.push_back("b/" + name);
-        return all;
-    }
-    Names namesWithProfile() const {
-        if (scenario_ == Scenario::SaveThroughLink)
-            return {"Users.txt", "b", "b/real.txt"};
-        return {"Users.txt"};
-    }
-    mode_t profileMode() const {
-        struct stat status {};
-        ::stat(profile_.c_str(), &status);
-        return status.st_mode & 07777;
-    }
-    mode_t expectedMode() const { return scenario_ == Scenario::SaveNew ? 0600 : 0640; }
-
-private:
-    Scenario scenario_;
-    QTemporaryDir dir_;
-    std::string link_;
-    std::string profile_;
-    TUser loaded_ = newUser;
 };
 
 // What a clean run of a scenario does: how many calls of each kind, and for the calls
@@ -268,11 +188,6 @@ const char* nameOf(Fault fault) {
 void interruptEveryCall(FaultInjector& faults, SysCall call, int nth, int callsInCleanRun) {
     for (int k = nth; k <= nth + 2 * callsInCleanRun; k += 2)
         faults.failAt(call, k, EINTR);
-}
-
-bool isTemporaryName(const std::string& name) {
-    return name == vantor::temporaryNameFor("Users.txt") ||
-           name == "b/" + vantor::temporaryNameFor("real.txt");
 }
 
 } // namespace

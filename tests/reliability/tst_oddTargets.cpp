@@ -16,13 +16,12 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using vantor::TUser;
 using vantor::test::Identity;
+using vantor::test::makeSocket;
 using vantor::test::makeUser;
 namespace ioCode = vantor::ioCode;
 
@@ -75,17 +74,6 @@ std::string snapshotOf(const std::string& directory) {
         snapshot += "; ";
     }
     return snapshot;
-}
-
-bool makeSocket(const std::string& path) {
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const bool bound =
-        ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(socket);
-    return bound;
 }
 
 // Sets or clears an inode flag (immutable, append-only) as chattr does; errno when it

@@ -40,6 +40,24 @@ inline constexpr int childDied = -999999;
 // apply to it; an ordinary user's child already is one.
 int runInChild(Identity identity, const std::function<int()>& body);
 
+// Makes a socket's name at `path`, as a server would leave it; false on failure.
+bool makeSocket(const std::string& path);
+
+// A fresh private directory under $TMPDIR (or /tmp), removed with all it holds when the
+// guard goes; an empty path when none could be made.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // Changes the current directory for the guard's lifetime.
 class ScopedCurrentDirectory {
 public:

@@ -3,12 +3,11 @@
 
 #include "faultInjection.h"
 #include "ioErrors.h"
-#include "profileStore.h"
 #include "recordTesting.h"
+#include "scenarios.h"
 #include "systemCalls.h"
 #include "testFiles.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -18,48 +17,20 @@
 #include <unistd.h>
 
 using vantor::TUser;
+using vantor::test::allScenarios;
 using vantor::test::errorCodeOf;
 using vantor::test::FaultInjector;
-using vantor::test::fileBytes;
-using vantor::test::makeUser;
+using vantor::test::isTemporaryName;
+using vantor::test::newBytes;
+using vantor::test::newUser;
+using vantor::test::oldBytes;
+using vantor::test::oldUser;
 using vantor::test::Repeat;
+using vantor::test::Scenario;
 using vantor::test::SysCall;
 using Names = std::vector<std::string>;
 
 namespace {
-
-const TUser newUser = makeUser("ann", "", {12, 3, 0, 1, 2, 7});
-const std::string newBytes = "ann\r\n\r\n12\r\n3\r\n0\r\n1\r\n2\r\n7\r\n";
-const TUser oldUser = makeUser("old", "secret", {1, 2, 3, 4, 5, 6});
-// Longer than the new contents, so that a rewrite in place must also cut the file.
-const std::string oldBytes = "old\r\nsecret\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
-
-enum class Scenario {
-    Load,
-    SaveOverExisting,
-    SaveNew,
-    SaveThroughLink,
-    SaveWithoutUnnamedFiles,
-    SaveInPlace,
-};
-
-const char* nameOf(Scenario scenario) {
-    switch (scenario) {
-    case Scenario::Load:
-        return "load";
-    case Scenario::SaveOverExisting:
-        return "save over existing";
-    case Scenario::SaveNew:
-        return "save new";
-    case Scenario::SaveThroughLink:
-        return "save through link";
-    case Scenario::SaveWithoutUnnamedFiles:
-        return "save without unnamed files";
-    case Scenario::SaveInPlace:
-        return "save in place";
-    }
-    return "?";
-}
 
 struct PlannedFault {
     SysCall call;
@@ -80,72 +51,21 @@ std::vector<PlannedFault> pathChoosingFaults(Scenario scenario) {
     }
 }
 
-bool isLoad(Scenario scenario) {
-    return scenario == Scenario::Load;
-}
-
-// A directory set up for one scenario, with the profile where the scenario keeps it.
-class Stage {
+// A scenario's stage, run the way the record's callers see it: by error code.
+class Stage : public vantor::test::ScenarioStage {
 public:
-    explicit Stage(Scenario scenario) : scenario_(scenario) {
-        const std::string top = dir_.path().toStdString();
-        link_ = top + "/Users.txt";
-        profile_ = link_;
-        if (scenario == Scenario::SaveThroughLink) {
-            ::mkdir((top + "/b").c_str(), 0755);
-            profile_ = top + "/b/real.txt";
-            ::symlink("b/real.txt", link_.c_str());
-        }
-        if (scenario != Scenario::SaveNew)
-            vantor::test::writeFileBytes(profile_, oldBytes, 0640);
-    }
+    using ScenarioStage::ScenarioStage;
 
     // Runs the scenario's load or save, with the seam as it is; the error code, or 0.
-    int run() {
-        return errorCodeOf([&] {
-            if (isLoad(scenario_))
-                loaded_.LoadFromFile(link_);
-            else
-                newUser.SaveToFile(link_);
-        });
-    }
+    int run() { return errorCodeOf([&] { perform(); }); }
 
     // What another copy of the program loading now would see; nothing when it fails.
     std::optional<TUser> loadedByAnotherCopy() const {
         TUser user;
-        if (errorCodeOf([&] { user.LoadFromFile(link_); }) != 0)
+        if (errorCodeOf([&] { user.LoadFromFile(link()); }) != 0)
             return std::nullopt;
         return user;
     }
-
-    const TUser& loaded() const { return loaded_; }
-    std::optional<std::string> profileBytes() const { return fileBytes(profile_); }
-    // Every name in the stage, so that a left-over temporary file shows.
-    Names names() const {
-        Names all = vantor::test::directoryEntries(dir_.path().toStdString());
-        if (scenario_ == Scenario::SaveThroughLink)
-            for (const std::string& name :
-                 vantor::test::directoryEntries(dir_.path().toStdString() + "/b"))
-                all.push_back("b/" + name);
-        return all;
-    }
-    Names namesWithProfile() const {
-        return scenario_ == Scenario::SaveThroughLink ? Names{"Users.txt", "b", "b/real.txt"}
-                                                      : Names{"Users.txt"};
-    }
-    mode_t expectedMode() const { return scenario_ == Scenario::SaveNew ? 0600 : 0640; }
-    mode_t profileMode() const {
-        struct stat status {};
-        ::stat(profile_.c_str(), &status);
-        return status.st_mode & 07777;
-    }
-
-private:
-    Scenario scenario_;
-    QTemporaryDir dir_;
-    std::string link_;
-    std::string profile_;
-    TUser loaded_ = newUser;
 };
 
 void planPathChoosingFaults(FaultInjector& faults, Scenario scenario) {
@@ -223,20 +143,6 @@ void addCallPositionRows(std::initializer_list<Scenario> scenarios) {
         QVERIFY2(ran, nameOf(scenario));
     }
 }
-
-bool isTemporaryName(const std::string& name) {
-    return name == vantor::temporaryNameFor("Users.txt") ||
-           name == "b/" + vantor::temporaryNameFor("real.txt");
-}
-
-constexpr Scenario allScenarios[] = {
-    Scenario::Load,
-    Scenario::SaveOverExisting,
-    Scenario::SaveNew,
-    Scenario::SaveThroughLink,
-    Scenario::SaveWithoutUnnamedFiles,
-    Scenario::SaveInPlace,
-};
 
 } // namespace
 

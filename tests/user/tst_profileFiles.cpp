@@ -14,10 +14,8 @@
 #include <random>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +23,7 @@ using vantor::TUser;
 using vantor::test::errorCodeOf;
 using vantor::test::fileBytes;
 using vantor::test::Identity;
+using vantor::test::makeSocket;
 using vantor::test::makeUser;
 using vantor::test::runInChild;
 namespace ioCode = vantor::ioCode;
@@ -67,17 +66,6 @@ struct stat statusOf(const std::string& path) {
     if (::lstat(path.c_str(), &status) != 0)
         status.st_ino = 0;
     return status;
-}
-
-bool makeSocket(const std::string& path) {
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const bool bound =
-        ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(socket);
-    return bound;
 }
 
 bool isRoot() {
