@@ -26,9 +26,7 @@ namespace {
 constexpr std::chrono::milliseconds tickInterval{1000};
 const std::string profileFileName = "Users.txt";
 
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using ui::designText;
 
 QRect designRect(const mainLayout::DesignRect& r) { return QRect(r.left, r.top, r.width, r.height); }
 
@@ -53,7 +51,7 @@ void showFigure(QLineEdit& edit, std::int32_t figure) { setTextIfChanged(edit, Q
 
 QString captionOf(std::string_view labelName) {
     const auto& label = *std::ranges::find(mainLayout::components, labelName, &mainLayout::Component::name);
-    return qs(label.caption);
+    return designText(label.caption);
 }
 
 // A pasted text can hold line breaks, which would shift the profile's later lines.
@@ -70,9 +68,9 @@ TfrmMain::TfrmMain(std::unique_ptr<ui::TickTimer> timer)
     : client_(new ui::ClientArea(this)),
       Timer(timer ? std::move(timer) : std::make_unique<ui::PreciseTickTimer>(tickInterval)) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(qs(mainLayout::caption));
+    setWindowTitle(designText(mainLayout::caption));
     const ui::DesignScale scale = ui::DesignScale::forWidget(*this);
-    setFont(ui::designFont(qs(mainLayout::fontFamily), scale(mainLayout::fontPixelHeight)));
+    setFont(ui::designFont(designText(mainLayout::fontFamily), scale(mainLayout::fontPixelHeight)));
     client_->setObjectName(QStringLiteral("ClientArea"));
     QPalette palette = client_->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
@@ -100,8 +98,8 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::createActions() {
     for (const auto& row : mainLayout::actions) {
-        auto* created = new QAction(qs(row.caption), this);
-        created->setObjectName(qs(row.name));
+        auto* created = new QAction(designText(row.caption), this);
+        created->setObjectName(designText(row.name));
     }
     actSave = &action("actSave");
     actLoad = &action("actLoad");
@@ -114,15 +112,15 @@ void TfrmMain::createMenus() {
     bar->setObjectName(QStringLiteral("MainMenu1"));
     for (const auto& menu : mainLayout::menus) {
         if (menu.items.empty()) {
-            bar->addAction(qs(menu.caption))->setObjectName(qs(menu.name));
+            bar->addAction(designText(menu.caption))->setObjectName(designText(menu.name));
             continue;
         }
-        QMenu* popup = bar->addMenu(qs(menu.caption));
-        popup->setObjectName(qs(menu.name));
+        QMenu* popup = bar->addMenu(designText(menu.caption));
+        popup->setObjectName(designText(menu.name));
         for (const auto& item : menu.items) {
-            QAction* entry = item.action.empty() ? popup->addAction(qs(item.caption))
+            QAction* entry = item.action.empty() ? popup->addAction(designText(item.caption))
                                                  : ui::addLinkedItem(*popup, action(item.action));
-            entry->setObjectName(qs(item.name));
+            entry->setObjectName(designText(item.name));
         }
     }
     miAbout = bar->findChild<QAction*>(QStringLiteral("miAbout"));
@@ -137,10 +135,10 @@ void TfrmMain::createComponents() {
             addLabel(row, rect.topLeft());
             break;
         case mainLayout::Kind::Picture:
-            client_->add({qs(row.name), rect, ui::PictureLook{stretchedPicture(rect.size())}, {}, {}});
+            client_->add({designText(row.name), rect, ui::PictureLook{stretchedPicture(rect.size())}, {}, {}});
             break;
         case mainLayout::Kind::Shape:
-            client_->add({qs(row.name), rect, ui::EllipseLook{QColor(qs(row.pen))}, {}, {}});
+            client_->add({designText(row.name), rect, ui::EllipseLook{QColor(designText(row.pen))}, {}, {}});
             break;
         case mainLayout::Kind::Button:
             addButton(row, rect);
@@ -165,21 +163,21 @@ void TfrmMain::createComponents() {
 
 void TfrmMain::addLabel(const mainLayout::Component& row, QPoint topLeft) {
     // Labels size themselves to their caption.
-    const QString caption = qs(row.caption);
+    const QString caption = designText(row.caption);
     const QRect rect(topLeft, QFontMetrics(font()).size(0, caption));
-    client_->add({qs(row.name), rect, ui::LabelLook{caption}, {}, {}});
+    client_->add({designText(row.name), rect, ui::LabelLook{caption}, {}, {}});
 }
 
 void TfrmMain::addButton(const mainLayout::Component& row, const QRect& rect) {
-    QPushButton* button = row.action.empty() ? new QPushButton(qs(row.caption), client_)
+    QPushButton* button = row.action.empty() ? new QPushButton(designText(row.caption), client_)
                                              : new ui::ActionButton(action(row.action), client_);
-    button->setObjectName(qs(row.name));
+    button->setObjectName(designText(row.name));
     button->setGeometry(rect);
 }
 
 void TfrmMain::addEdit(const mainLayout::Component& row, const QRect& rect) {
     auto* field = new QLineEdit(client_);
-    field->setObjectName(qs(row.name));
+    field->setObjectName(designText(row.name));
     field->setGeometry(rect);
     field->setReadOnly(row.readOnly);
     field->setEchoMode(row.masked ? QLineEdit::Password : QLineEdit::Normal);
@@ -221,11 +219,11 @@ void TfrmMain::bindHandlers() {
 }
 
 QAction& TfrmMain::action(std::string_view name) const {
-    return *findChild<QAction*>(qs(name), Qt::FindDirectChildrenOnly);
+    return *findChild<QAction*>(designText(name), Qt::FindDirectChildrenOnly);
 }
 
 template <class Widget> Widget& TfrmMain::component(std::string_view name) const {
-    return *client_->findChild<Widget*>(qs(name), Qt::FindDirectChildrenOnly);
+    return *client_->findChild<Widget*>(designText(name), Qt::FindDirectChildrenOnly);
 }
 
 void TfrmMain::LoadUser() {

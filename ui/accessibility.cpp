@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace vantor::ui {
@@ -91,12 +93,13 @@ public:
             if (widget && widget->rect().contains(x, y))
                 return widget;
         }
-        const QPoint clientPos = area().mapFromGlobal(QPoint(x, y));
+        const WindowlessControl* hit = area().controlAt(area().mapFromGlobal(QPoint(x, y)));
+        if (!hit)
+            return nullptr;
         const auto& controls = area().controls();
-        for (std::size_t i = controls.size(); i-- > 0;)
-            if (controls[i]->rect.contains(clientPos))
-                return windowlessChild(i);
-        return nullptr;
+        const auto found = std::find_if(controls.begin(), controls.end(),
+                                        [hit](const auto& control) { return control.get() == hit; });
+        return windowlessChild(static_cast<std::size_t>(found - controls.begin()));
     }
 
 private:

@@ -32,6 +32,10 @@ QFont designFont(const QString& family, int pixelHeight, bool bold) {
     return font;
 }
 
+QString designText(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 DesignScale DesignScale::forWidget(const QWidget& widget) {
     return DesignScale(widget.logicalDpiY());
 }

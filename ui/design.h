@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+#include <string_view>
+
 class QWidget;
 
 namespace vantor::ui {
@@ -14,6 +16,9 @@ namespace vantor::ui {
 // machine lacks fall back to an installed font of the same style (sans or serif) and width that
 // covers Latin and Greek.
 QFont designFont(const QString& family, int pixelHeight, bool bold = false);
+
+// A text of a design table (UTF-8) as Qt shows it.
+QString designText(std::string_view utf8);
 
 // Scales design pixels to the screen's logical dpi, as the main window does.
 class DesignScale {

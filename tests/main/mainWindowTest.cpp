@@ -25,7 +25,7 @@ using namespace vantor::testing;
 
 namespace {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+using ui::designText;
 
 QRect scaled(const TfrmMain& window, const mainLayout::DesignRect& r) {
     return ui::DesignScale::forWidget(window)(QRect(r.left, r.top, r.width, r.height));
@@ -90,7 +90,7 @@ void MainWindowTest::components() {
     fixture.show();
     TfrmMain& window = fixture.window();
     const QRect rect = scaled(window, design.rect);
-    const QString name = qs(design.name);
+    const QString name = designText(design.name);
     auto* client = static_cast<ui::ClientArea*>(window.centralWidget());
     using mainLayout::Kind;
     switch (design.kind) {
@@ -109,19 +109,19 @@ void MainWindowTest::components() {
         QVERIFY(button);
         QCOMPARE(button->geometry(), rect);
         if (design.action.empty()) {
-            QCOMPARE(button->text(), qs(design.caption));
+            QCOMPARE(button->text(), designText(design.caption));
         } else {
             const auto& action = std::ranges::find(mainLayout::actions, design.action, &mainLayout::Action::name);
-            QCOMPARE(button->text(), qs(action->caption));
+            QCOMPARE(button->text(), designText(action->caption));
         }
         break;
     }
     case Kind::Label: {
         const ui::WindowlessControl* label = client->control(name);
         QVERIFY(label);
-        QCOMPARE(std::get<ui::LabelLook>(label->look).caption, qs(design.caption));
+        QCOMPARE(std::get<ui::LabelLook>(label->look).caption, designText(design.caption));
         QCOMPARE(label->rect.topLeft(), rect.topLeft());
-        QCOMPARE(label->rect.size(), QFontMetrics(window.font()).size(0, qs(design.caption)));
+        QCOMPARE(label->rect.size(), QFontMetrics(window.font()).size(0, designText(design.caption)));
         break;
     }
     case Kind::Picture: {
@@ -135,7 +135,7 @@ void MainWindowTest::components() {
         const ui::WindowlessControl* shape = client->control(name);
         QVERIFY(shape);
         QCOMPARE(shape->rect, rect);
-        QCOMPARE(std::get<ui::EllipseLook>(shape->look).pen, QColor(qs(design.pen)));
+        QCOMPARE(std::get<ui::EllipseLook>(shape->look).pen, QColor(designText(design.pen)));
         break;
     }
     }
@@ -150,9 +150,9 @@ void MainWindowTest::tabOrder() {
         if (row.tabOrder >= 0)
             focusable.push_back(&row);
     std::ranges::sort(focusable, {}, &mainLayout::Component::tabOrder);
-    QWidget* widget = fixture.window().findChild<QWidget*>(qs(focusable.front()->name));
+    QWidget* widget = fixture.window().findChild<QWidget*>(designText(focusable.front()->name));
     for (const auto* row : focusable) {
-        QCOMPARE(widget->objectName(), qs(row->name));
+        QCOMPARE(widget->objectName(), designText(row->name));
         do
             widget = widget->nextInFocusChain();
         while (!(widget->focusPolicy() & Qt::TabFocus));
@@ -165,7 +165,7 @@ void MainWindowTest::windowSettings() {
     MainWindowFixture fixture;
     TfrmMain& window = fixture.window();
     QCOMPARE(window.objectName(), QStringLiteral("frmMain"));
-    QCOMPARE(window.windowTitle(), qs(mainLayout::caption));
+    QCOMPARE(window.windowTitle(), designText(mainLayout::caption));
     const QRect outer = scaled(window, mainLayout::outerRect);
     QCOMPARE(window.pos(), outer.topLeft());
     QCOMPARE(window.size(), outer.size());
@@ -188,22 +188,22 @@ void MainWindowTest::menus() {
     for (std::size_t i = 0; i < std::size(mainLayout::menus); ++i) {
         const mainLayout::Menu& design = mainLayout::menus[i];
         QAction* entry = entries[qsizetype(i)];
-        QCOMPARE(entry->text(), qs(design.caption));
+        QCOMPARE(entry->text(), designText(design.caption));
         QVERIFY(entry->shortcut().isEmpty());
         if (design.items.empty()) {
             QVERIFY(!entry->menu());
-            QCOMPARE(entry->objectName(), qs(design.name));
+            QCOMPARE(entry->objectName(), designText(design.name));
             continue;
         }
-        QCOMPARE(entry->menu()->objectName(), qs(design.name));
+        QCOMPARE(entry->menu()->objectName(), designText(design.name));
         const QList<QAction*> items = entry->menu()->actions();
         QCOMPARE(items.size(), qsizetype(design.items.size()));
         for (std::size_t j = 0; j < design.items.size(); ++j) {
             const mainLayout::MenuItem& item = design.items[j];
-            QCOMPARE(items[qsizetype(j)]->objectName(), qs(item.name));
+            QCOMPARE(items[qsizetype(j)]->objectName(), designText(item.name));
             const QString caption = item.action.empty()
-                ? qs(item.caption)
-                : qs(std::ranges::find(mainLayout::actions, item.action, &mainLayout::Action::name)->caption);
+                ? designText(item.caption)
+                : designText(std::ranges::find(mainLayout::actions, item.action, &mainLayout::Action::name)->caption);
             QCOMPARE(items[qsizetype(j)]->text(), caption);
             QVERIFY(!items[qsizetype(j)]->text().contains(QLatin1Char('&')));
             QVERIFY(items[qsizetype(j)]->shortcut().isEmpty());
