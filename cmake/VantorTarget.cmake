@@ -13,16 +13,22 @@ function(vantor_target_defaults target)
     endif()
 endfunction()
 
-# vantor_add_test(name SOURCES files... LIBRARIES targets... [LABELS labels...]
+# vantor_add_test(area.topic SOURCES files... LIBRARIES targets... [LABELS labels...]
 #                 [ENVIRONMENT VAR=value...])
-# A Qt Test executable registered with CTest. Widget tests run on the offscreen platform
-# with a pinned locale, so they need no display and read the same everywhere.
+# A Qt Test executable registered with CTest as area.topic (the folder under tests/, then
+# what it tests). The executable is topicTest, named like its main source, topicTest.cpp.
+# Widget tests run on the offscreen platform with a pinned locale, so they need no display
+# and read the same everywhere.
 function(vantor_add_test name)
+    if(NOT name MATCHES "^[a-z0-9]+\\.([A-Za-z0-9_]+)$")
+        message(FATAL_ERROR "vantor_add_test: name ${name} is not of the form area.topic")
+    endif()
+    set(target ${CMAKE_MATCH_1}Test)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS;ENVIRONMENT" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
-    vantor_target_defaults(${name})
-    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBRARIES})
-    add_test(NAME ${name} COMMAND ${name})
+    add_executable(${target} ${ARG_SOURCES})
+    vantor_target_defaults(${target})
+    target_link_libraries(${target} PRIVATE Qt6::Test ${ARG_LIBRARIES})
+    add_test(NAME ${name} COMMAND ${target})
     set_tests_properties(${name} PROPERTIES
         LABELS "${ARG_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENVIRONMENT}")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# package_test.sh PACKAGE_DIR VERSION: checks the Debian package made there. Its
+# test_package.sh PACKAGE_DIR VERSION: checks the Debian package made there. Its
 # dependencies cover every library the program links; unpacked into a fresh folder, it
 # holds nothing outside /usr and passes the checks of an installed program.
 set -euo pipefail

@@ -154,8 +154,8 @@ class ProfileFaultsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void everyFailingCallLeavesProfileIntact_data();
-    void everyFailingCallLeavesProfileIntact();
+    void eioEnospcOrEintrAtAnyCallLeavesProfileIntact_data();
+    void eioEnospcOrEintrAtAnyCallLeavesProfileIntact();
     void readersSeeOldOrNewProfileThroughoutSave_data();
     void readersSeeOldOrNewProfileThroughoutSave();
     void deathAtAnyCallLeavesOldOrNewProfile_data();
@@ -170,7 +170,7 @@ private Q_SLOTS:
     void rewritesInPlaceWhenRenameRefused();
 };
 
-void ProfileFaultsTest::everyFailingCallLeavesProfileIntact_data() {
+void ProfileFaultsTest::eioEnospcOrEintrAtAnyCallLeavesProfileIntact_data() {
     QTest::addColumn<Scenario>("scenario");
     QTest::addColumn<SysCall>("call");
     QTest::addColumn<int>("nth");
@@ -208,7 +208,7 @@ void ProfileFaultsTest::everyFailingCallLeavesProfileIntact_data() {
     }
 }
 
-void ProfileFaultsTest::everyFailingCallLeavesProfileIntact() {
+void ProfileFaultsTest::eioEnospcOrEintrAtAnyCallLeavesProfileIntact() {
     QFETCH(Scenario, scenario);
     QFETCH(SysCall, call);
     QFETCH(int, nth);
@@ -421,4 +421,4 @@ void ProfileFaultsTest::rewritesInPlaceWhenRenameRefused() {
 }
 
 QTEST_APPLESS_MAIN(ProfileFaultsTest)
-#include "tst_profileFaults.moc"
+#include "profileFaultsTest.moc"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# install_test.sh BUILD_DIR VERSION: installs the build into a fresh prefix and checks it.
+# test_install.sh BUILD_DIR VERSION: installs the build into a fresh prefix and checks it.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cmake --install "$1" --prefix "$scratch/prefix" >"$scratch/install.log" || fail "cmake --install"

@@ -2,7 +2,7 @@
 // operating system can give there, once and from then on: the right code and message, the
 // old profile byte for byte, no temporary file, no descriptor left open.
 //
-// The record's own tests (tests/user/tst_profileFaults.cpp) sweep EIO once and from then
+// The record's own tests (tests/user/profileFaultsTest.cpp) sweep EIO once and from then
 // on, ENOSPC once and EINTR once; this sweep adds the other errors, ENOSPC from then on and
 // EINTR on every call, and checks the messages too. Here the save's other paths are chosen
 // by what the calls are asked to do, not by their numbers, so that every call position of
@@ -200,11 +200,11 @@ class FaultSweepTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void everyFailingCallLeavesProfileIntact_data();
-    void everyFailingCallLeavesProfileIntact();
+    void otherErrorsAtAnyCallGiveTheirMessageAndLeaveProfileIntact_data();
+    void otherErrorsAtAnyCallGiveTheirMessageAndLeaveProfileIntact();
 };
 
-void FaultSweepTest::everyFailingCallLeavesProfileIntact_data() {
+void FaultSweepTest::otherErrorsAtAnyCallGiveTheirMessageAndLeaveProfileIntact_data() {
     QTest::addColumn<Scenario>("scenario");
     QTest::addColumn<SysCall>("call");
     QTest::addColumn<int>("nth");
@@ -240,7 +240,7 @@ void FaultSweepTest::everyFailingCallLeavesProfileIntact_data() {
     }
 }
 
-void FaultSweepTest::everyFailingCallLeavesProfileIntact() {
+void FaultSweepTest::otherErrorsAtAnyCallGiveTheirMessageAndLeaveProfileIntact() {
     QFETCH(Scenario, scenario);
     QFETCH(SysCall, call);
     QFETCH(int, nth);
@@ -304,4 +304,4 @@ void FaultSweepTest::everyFailingCallLeavesProfileIntact() {
 }
 
 QTEST_APPLESS_MAIN(FaultSweepTest)
-#include "tst_faultSweep.moc"
+#include "faultSweepTest.moc"

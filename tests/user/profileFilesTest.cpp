@@ -603,4 +603,4 @@ void ProfileFilesTest::removesFileLeftByCrashedSave() {
 }
 
 QTEST_APPLESS_MAIN(ProfileFilesTest)
-#include "tst_profileFiles.moc"
+#include "profileFilesTest.moc"

@@ -40,4 +40,4 @@ void ProfileCorpusTest::keepsRoundTripProperty() {
 }
 
 QTEST_APPLESS_MAIN(ProfileCorpusTest)
-#include "tst_profileCorpus.moc"
+#include "profileCorpusTest.moc"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# icon_test.sh RESOURCES_DIR: the icon files kept in the repository are what their
+# test_icon.sh RESOURCES_DIR: the icon files kept in the repository are what their
 # generator makes now, so an edit to the generator cannot go out without its pictures.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"

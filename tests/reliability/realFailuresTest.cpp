@@ -235,4 +235,4 @@ void RealFailuresTest::refusedSaveKeepsOldProfile() {
 }
 
 QTEST_APPLESS_MAIN(RealFailuresTest)
-#include "tst_realFailures.moc"
+#include "realFailuresTest.moc"

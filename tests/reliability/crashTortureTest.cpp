@@ -139,4 +139,4 @@ void CrashTortureTest::killedSaveLeavesOneWholeProfile() {
 }
 
 QTEST_APPLESS_MAIN(CrashTortureTest)
-#include "tst_crashTorture.moc"
+#include "crashTortureTest.moc"

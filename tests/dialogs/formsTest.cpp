@@ -434,4 +434,4 @@ void TestDialogs::memoLinesGrowWordByWord() {
 }
 
 QTEST_MAIN(TestDialogs)
-#include "tst_dialogs.moc"
+#include "formsTest.moc"

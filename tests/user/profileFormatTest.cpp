@@ -289,4 +289,4 @@ void ProfileFormatTest::readsBackEveryWrittenRecord() {
 }
 
 QTEST_APPLESS_MAIN(ProfileFormatTest)
-#include "tst_profileFormat.moc"
+#include "profileFormatTest.moc"

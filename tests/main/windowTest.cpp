@@ -448,4 +448,4 @@ void MainWindowTest::lineBreaksAreRefused() {
 }
 
 QTEST_MAIN(MainWindowTest)
-#include "mainWindowTest.moc"
+#include "windowTest.moc"

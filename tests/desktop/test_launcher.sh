@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# launcher_test.sh LAUNCHER: the launcher's rules, checked with a stand-in program beside a
+# test_launcher.sh LAUNCHER: the launcher's rules, checked with a stand-in program beside a
 # copy of it that reports where and with what it was started; no display needed.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"

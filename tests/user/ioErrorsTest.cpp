@@ -101,4 +101,4 @@ void IoErrorsTest::errorCarriesItsCodeAndMessage() {
 }
 
 QTEST_APPLESS_MAIN(IoErrorsTest)
-#include "tst_ioErrors.moc"
+#include "ioErrorsTest.moc"

@@ -1,7 +1,7 @@
 // The profile's place taken by something odd, met by an ordinary user (a child of root
 // gives root up first) and, for the file attributes root cannot override, by root too:
 // each gives its code and loses nothing. Root's side of the other odd targets, and the
-// plain permission cases, are in the record's own tests (tests/user/tst_profileFiles.cpp).
+// plain permission cases, are in the record's own tests (tests/user/profileFilesTest.cpp).
 
 #include "ioErrors.h"
 #include "profileFormat.h"
@@ -347,4 +347,4 @@ void OddTargetsTest::meetsOddTarget() {
 }
 
 QTEST_APPLESS_MAIN(OddTargetsTest)
-#include "tst_oddTargets.moc"
+#include "oddTargetsTest.moc"

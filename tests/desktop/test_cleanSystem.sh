@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# clean_system_test.sh PACKAGE_DIR VERSION: makes a minimal Debian 12 with debootstrap, which
+# test_cleanSystem.sh PACKAGE_DIR VERSION: makes a minimal Debian 12 with debootstrap, which
 # fetches it from Debian's mirror, installs the Debian package made in PACKAGE_DIR there
 # with apt, and starts the program from its menu entry's command under a private X server.
 # So apt must find all that the program needs through the package's dependencies alone.

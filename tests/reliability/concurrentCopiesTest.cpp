@@ -223,4 +223,4 @@ void ConcurrentCopiesTest::copyGetsTurnBetweenAnotherCopysSaves() {
 }
 
 QTEST_APPLESS_MAIN(ConcurrentCopiesTest)
-#include "tst_concurrentCopies.moc"
+#include "concurrentCopiesTest.moc"

@@ -242,4 +242,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "uiTest.moc"
+#include "layerTest.moc"
