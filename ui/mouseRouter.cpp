@@ -3,7 +3,9 @@
 #include "errors.h"
 #include "windowless.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWindow>
 
 namespace vantor::ui {
@@ -22,14 +24,27 @@ MouseRouter::MouseRouter(QWidget& topLevel, ClientArea& clientArea)
 
 bool MouseRouter::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        press(static_cast<const QMouseEvent&>(*event));
+    case QEvent::MouseButtonPress: {
+        const auto& pressed = static_cast<const QMouseEvent&>(*event);
+        // What was held before this press: a left press is never made with the left
+        // button already down.
+        endStaleCapture(pressed.buttons() & ~pressed.button());
+        press(pressed);
         break;
+    }
     case QEvent::MouseButtonRelease:
         release(static_cast<const QMouseEvent&>(*event));
         break;
     case QEvent::MouseMove:
+        endStaleCapture(static_cast<const QMouseEvent&>(*event).buttons());
         move(static_cast<const QMouseEvent&>(*event));
+        break;
+    case QEvent::Wheel:
+        endStaleCapture(static_cast<const QWheelEvent&>(*event).buttons());
+        break;
+    case QEvent::Enter:
+        // An enter event carries no button state of its own.
+        endStaleCapture(QGuiApplication::mouseButtons());
         break;
     default:
         // A double-click's second press has already come as a press of its own.
@@ -69,11 +84,14 @@ void MouseRouter::endCapture() {
     capturedBy_ = nullptr;
 }
 
-void MouseRouter::move(const QMouseEvent& event) {
-    // A release that never reached this window (taken by a box that opened meanwhile)
-    // still ends the capture.
-    if (captured_ && !(event.buttons() & Qt::LeftButton))
+void MouseRouter::endStaleCapture(Qt::MouseButtons held) {
+    // The left release may never reach this window: a dialog or box that opened while the
+    // button was held takes it. Any later report without the left button ends the capture.
+    if (captured_ && !(held & Qt::LeftButton))
         endCapture();
+}
+
+void MouseRouter::move(const QMouseEvent& event) {
     WindowlessControl* control = target(event.position());
     if (control && control->onMouseMove)
         guarded([&] { control->onMouseMove(argsFor(*control, event)); });

@@ -5,7 +5,9 @@
 // a left press alone to capture. The router watches the top-level window's mouse reports
 // once each, before Qt's own delivery, and picks its own target:
 // - while the left button is held after a left press, the control where it was pressed,
-//   wherever the pointer is, outside the window too;
+//   wherever the pointer is, outside the window too; the capture ends at the left release,
+//   or at the first report (press, move, wheel, enter) that shows the left button up, since
+//   a dialog that opened meanwhile may have taken the release;
 // - otherwise the topmost control under the pointer: a windowed child (an edit, a button,
 //   the menu bar) or the client area's background takes the event for itself; else the
 //   topmost windowless control whose rectangle holds the point.
@@ -39,6 +41,7 @@ private:
     void release(const QMouseEvent& event);
     void move(const QMouseEvent& event);
     void endCapture();
+    void endStaleCapture(Qt::MouseButtons held);
     MouseArgs argsFor(const WindowlessControl& control, const QMouseEvent& event) const;
 
     QWidget& topLevel_;

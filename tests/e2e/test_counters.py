@@ -6,7 +6,7 @@ password field, with the server's own key repeat; and Clear."""
 import os
 
 import vantor_driver as driver
-from vantor_driver import MAIN, profile
+from vantor_driver import INFO, MAIN, profile
 
 SMALL = MAIN.rect("SmallShape")
 LARGE = MAIN.rect("Shape")
@@ -146,6 +146,19 @@ class ButtonPresses(driver.ProgramTestCase):
                 saved = program.saved()
                 self.assertEqual(saved.figure("MouseDown"), presses)
                 self.assertEqual(saved.figure("MouseMove"), inside([point]), "the move there")
+
+    def test_a_left_release_over_a_dialog_ends_the_capture(self):
+        # Help opens while the left button holds the capture for the small square; the
+        # release goes to the dialog, never to the main window.
+        program = self.launch(profile())
+        program.move(*SMALL.centre())
+        with program.held(1):
+            program.move(*large_only_point())
+            program.key("F1")
+            program.dialog(INFO)
+        program.close_dialog(INFO, "Escape")
+        self.server.xdotool("click", "--repeat", 2, "--delay", 60, 3)
+        self.assertEqual(program.saved().figure("MouseDown"), 2)
 
 
 class Keys(driver.ProgramTestCase):

@@ -17,11 +17,24 @@ using namespace vantor::testing;
 
 namespace {
 
+void releaseInADialog(MainWindowFixture& fixture, Qt::MouseButton button) {
+    QDialog dialog(&fixture.window());
+    QTimer::singleShot(0, &dialog, [&] {
+        // The pointer stays where it is: Qt adds a move before the next press when it
+        // has moved.
+        const QPoint pointer = dialog.mapFromGlobal(fixture.window().mapToGlobal(fixture.pointer()));
+        QTest::mouseRelease(dialog.windowHandle(), button, {}, pointer);
+        dialog.accept();
+    });
+    dialog.exec();
+}
+
 // A pointer scenario: steps separated by ';'.
 //   m X Y   move to client position X, Y
 //   p B     press button B (L, R, M or X for the first extra button) where the pointer is
 //   r B     release it
 //   d       double-click the left button where the pointer is
+//   x B     a dialog opens and takes the release of button B, as a box opened meanwhile does
 void play(MainWindowFixture& fixture, const QString& script) {
     const auto button = [](const QString& name) {
         if (name == QLatin1String("L"))
@@ -42,6 +55,8 @@ void play(MainWindowFixture& fixture, const QString& script) {
             fixture.release(button(word[1]));
         else if (word[0] == QLatin1String("d"))
             fixture.doubleClick();
+        else if (word[0] == QLatin1String("x"))
+            releaseInADialog(fixture, button(word[1]));
         else
             qFatal("unknown step %s", qPrintable(step));
     }
@@ -116,6 +131,14 @@ void CountersTest::pointer_data() {
         << "m 150 285; p L; m 420 60; r L" << 0 << 0;
     QTest::newRow("right press held while the left button captures")
         << "m 420 60; p L; m 500 60; p R; m 380 100; r R; r L" << 3 << 0;
+    QTest::newRow("a right click during the capture leaves it on")
+        << "m 420 60; p L; m 500 60; p R; r R; m 510 60; m 380 100; r L; m 381 100" << 4 << 0;
+    QTest::newRow("a left release taken by a dialog ends the capture")
+        << "m 420 60; p L; m 380 100; x L; p R; r R; p R; r R" << 2 << 2;
+    QTest::newRow("a left release taken by a dialog, then a left click")
+        << "m 420 60; p L; m 380 100; x L; p L; r L; m 420 60" << 3 << 1;
+    QTest::newRow("a left release taken by a dialog, then a move")
+        << "m 420 60; p L; m 380 100; x L; m 381 100; m 500 60" << 2 << 0;
 }
 
 void CountersTest::pointer() {

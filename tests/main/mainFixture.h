@@ -72,6 +72,7 @@ public:
     // Pointer input through the window system, in client-area pixels of the design.
     QPoint windowPos(QPoint clientPos) const;
     void moveTo(QPoint clientPos);
+    QPoint pointer() const { return pointer_; } // in window pixels
     void press(Qt::MouseButton button);
     void release(Qt::MouseButton button);
     void click(QPoint clientPos, Qt::MouseButton button = Qt::LeftButton);
