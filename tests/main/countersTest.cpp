@@ -170,8 +170,12 @@ void CountersTest::movesRefreshTheFields() {
     MainWindowFixture fixture(profileBytes("ann", ""));
     fixture.show();
     fixture.edit("edName").setText(QStringLiteral("typed"));
-    play(fixture, "m 420 60; m 380 100; p R; r R");
-    QCOMPARE(fixture.edit("edMouseMove").text(), QStringLiteral("1"));
+    play(fixture, "m 420 60; m 421 60");
+    QCOMPARE(fixture.edit("edMouseMove").text(), QStringLiteral("2"));
+    QCOMPARE(fixture.edit("edName").text(), QStringLiteral("ann"));
+    fixture.edit("edName").setText(QStringLiteral("typed"));
+    play(fixture, "m 380 100; p R; r R");
+    QCOMPARE(fixture.edit("edMouseMove").text(), QStringLiteral("2"));
     QCOMPARE(fixture.edit("edMouseDown").text(), QStringLiteral("1"));
     QCOMPARE(fixture.edit("edName").text(), QStringLiteral("ann"));
 }
