@@ -75,6 +75,16 @@ class PointerMoves(driver.ProgramTestCase):
                 self.assertEqual(saved.figure("MouseMove"), inside(path))
                 self.assertEqual(saved.figure("MouseDown"), 0)
 
+    def test_a_fast_burst_inside_the_square_counts_every_report(self):
+        # Far more reports than the program can handle one by one as they come, so that
+        # merging queued moves would show.
+        width = SMALL.width - 4
+        burst = [(SMALL.left + 2 + i % width, SMALL.top + 2 + 2 * (i // width)) for i in range(600)]
+        self.assertTrue(all(SMALL.contains(x, y) for x, y in burst))
+        program = self.launch(profile())
+        program.sweep(burst)
+        self.assertEqual(program.saved().figure("MouseMove"), len(burst))
+
     def test_drags(self):
         label = MAIN.rect("Label3")
         # (description, where the button goes down, button, path while held,

@@ -237,6 +237,10 @@ void UiTest::framePacerPaintsTheLastChangeOncePerFrame() {
 }
 
 int main(int argc, char** argv) {
+    // The X11 platform turns move compression on while the application object is built;
+    // the offscreen one leaves it alone. Turned on here, so that moveCompressionIsOff sees
+    // whether the application object turns it off again on every platform.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
     Application app(argc, argv);
     UiTest test;
     return QTest::qExec(&test, argc, argv);
