@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <limits>
+#include <thread>
 
 using namespace vantor;
 using namespace vantor::testing;
@@ -23,6 +25,15 @@ constexpr std::int32_t minFigure = std::numeric_limits<std::int32_t>::min();
 void pressKey(QWidget& target, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     target.setFocus();
     QTest::keyClick(&target, key, modifiers);
+}
+
+// Qt's coarse timers round each wake-up to a preferred fraction of the monotonic clock's
+// second, up to 5% early: started just after a whole second, such a timer ticks some 40 ms
+// early every second. A viewing started there is the worst case for the help timer.
+void waitUntilJustAfterAWholeSecond() {
+    using namespace std::chrono;
+    const auto now = steady_clock::now().time_since_epoch();
+    std::this_thread::sleep_until(steady_clock::time_point(ceil<seconds>(now) + 40ms));
 }
 
 QStringList openDialogs() {
@@ -49,6 +60,7 @@ private Q_SLOTS:
     void helpOpeners();
     void otherKeysOpenNothing();
     void timerRunsOnlyDuringTheViewing();
+    void realTimerTicksOnWholeSecondsOnly();
     void viewingAfterClearTakesItsOwnTicks();
     void timerThatCannotStart();
     void divisionByZeroKeepsTheFigures();
@@ -180,6 +192,27 @@ void HelpTest::timerRunsOnlyDuringTheViewing() {
     QCOMPARE(fixture.window().HelpTicks, 4);
     fixture.ticks().tick(); // a stopped timer adds nothing
     QCOMPARE(fixture.window().HelpTicks, 4);
+}
+
+void HelpTest::realTimerTicksOnWholeSecondsOnly() {
+    // The window's own timer, not the test's: a viewing of 2.9 s counts 2 ticks, and no
+    // tick comes before its second is over.
+    ProfileFolder folder(profileBytes("ann", ""));
+    std::vector<ui::MessageBoxRequest> boxes;
+    const ui::ScopedMessageBoxHook hook([&](const ui::MessageBoxRequest& request) { boxes.push_back(request); });
+    TfrmMain window;
+    waitUntilJustAfterAWholeSecond();
+    // Set before the viewing starts, so each fires no later after the timer's start than
+    // it says; overdue timers fire in the order they were due.
+    std::vector<int> ticksSeen;
+    for (int ms : {990, 1990})
+        QTimer::singleShot(ms, Qt::PreciseTimer, &window, [&] { ticksSeen.push_back(window.HelpTicks); });
+    QTimer::singleShot(2900, Qt::PreciseTimer, &window, [] { QApplication::activeModalWidget()->close(); });
+    window.ShowHelp();
+    QCOMPARE(ticksSeen, std::vector<int>({0, 1}));
+    QCOMPARE(window.HelpTicks, 2);
+    QCOMPARE(window.User.MeanTime, 2);
+    QVERIFY(boxes.empty());
 }
 
 void HelpTest::viewingAfterClearTakesItsOwnTicks() {
