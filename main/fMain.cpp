@@ -255,8 +255,11 @@ void TfrmMain::SaveUser() {
     std::string typedPassword = shownPassword_.bytesFor(edPass->text());
     requireOneLine(name);
     requireOneLine(typedPassword);
+    // Every step that can fail comes before the record changes, so a failure leaves the
+    // record as the fields will show it at the next refresh.
+    std::string password = passwordToStore(typedPassword, User.Password);
     User.Name = std::move(name);
-    User.Password = passwordToStore(typedPassword, User.Password);
+    User.Password = std::move(password);
     textsShown_ = false;
     User.SaveToFile(profileFileName);
 }

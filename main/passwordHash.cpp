@@ -7,15 +7,28 @@
 namespace vantor {
 namespace {
 
-std::string hashPassword(const std::string& password) {
-    if (sodium_init() < 0)
-        throw std::runtime_error("The password cannot be protected: no cryptography available");
+std::optional<std::string> argon2idHash(const std::string& password) {
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(hash, password.data(), password.size(),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw std::runtime_error("Not enough memory to protect the password");
+        return std::nullopt;
     return hash;
+}
+
+PasswordHasher currentHasher = argon2idHash;
+
+void requireCryptography() {
+    if (sodium_init() < 0)
+        throw std::runtime_error("The password cannot be protected: no cryptography available");
+}
+
+std::string hashPassword(const std::string& password) {
+    requireCryptography();
+    std::optional<std::string> hash = currentHasher(password);
+    if (!hash)
+        throw std::runtime_error("Not enough memory to protect the password");
+    return *std::move(hash);
 }
 
 } // namespace
@@ -34,5 +47,11 @@ std::string passwordToStore(const std::string& typed, const std::string& stored)
         return stored;
     return hashPassword(typed);
 }
+
+ScopedPasswordHasher::ScopedPasswordHasher(PasswordHasher hasher) : previous_(currentHasher) {
+    currentHasher = hasher;
+}
+
+ScopedPasswordHasher::~ScopedPasswordHasher() { currentHasher = previous_; }
 
 } // namespace vantor

@@ -1,6 +1,7 @@
 #pragma once
 // The password is never stored in clear: the profile keeps an Argon2id hash string.
 
+#include <optional>
 #include <string>
 
 namespace vantor {
@@ -13,5 +14,21 @@ bool isPasswordHash(const std::string& text);
 // (so a password kept in clear by an older profile is hashed at the next save).
 // Raises std::runtime_error when hashing fails (out of memory).
 std::string passwordToStore(const std::string& typed, const std::string& stored);
+
+// The hashing step: the hash string of a password, or nothing when the memory it needs
+// cannot be had.
+using PasswordHasher = std::optional<std::string> (*)(const std::string& password);
+
+// Hashing goes through another hasher while this lives, so that a test can make it fail.
+class ScopedPasswordHasher {
+public:
+    explicit ScopedPasswordHasher(PasswordHasher hasher);
+    ~ScopedPasswordHasher();
+    ScopedPasswordHasher(const ScopedPasswordHasher&) = delete;
+    ScopedPasswordHasher& operator=(const ScopedPasswordHasher&) = delete;
+
+private:
+    PasswordHasher previous_;
+};
 
 } // namespace vantor

@@ -2,6 +2,7 @@
 
 #include "mainFixture.h"
 #include "mainLayout.h"
+#include "passwordHash.h"
 
 #include "application.h"
 #include "design.h"
@@ -71,6 +72,7 @@ private Q_SLOTS:
 
     void passwordStorage_data();
     void passwordStorage();
+    void failedHashChangesNothing();
     void bytesSurviveTheDisplay();
     void longNameSavedWhole();
     void lineBreaksAreRefused_data();
@@ -399,6 +401,29 @@ void MainWindowTest::passwordStorage() {
     fixture.window().ShowUser();
     trigger(fixture.window(), "actSave");
     QCOMPARE(fixture.folder().profile(), first);
+}
+
+void MainWindowTest::failedHashChangesNothing() {
+    const QByteArray profile = profileBytes("ann", "");
+    MainWindowFixture fixture(profile);
+    fixture.edit("edName").setText(QStringLiteral("bob"));
+    fixture.edit("edPass").setText(QStringLiteral("secret"));
+    {
+        const ScopedPasswordHasher refused([](const std::string&) -> std::optional<std::string> { return {}; });
+        trigger(fixture.window(), "actSave");
+    }
+    QCOMPARE(fixture.boxes().size(), std::size_t(1));
+    QCOMPARE(fixture.boxes().front().text, QStringLiteral("Not enough memory to protect the password."));
+    QCOMPARE(fixture.folder().profile(), profile);
+    QCOMPARE(fixture.window().User.Name, std::string("ann"));
+    QCOMPARE(fixture.window().User.Password, std::string());
+    QCOMPARE(fixture.edit("edName").text(), QStringLiteral("bob")); // nothing typed is lost
+    // The record and the display still agree: a refresh shows what the next save writes.
+    fixture.window().ShowUser();
+    QCOMPARE(fixture.fieldTexts().mid(0, 2), QStringList({"ann", ""}));
+    trigger(fixture.window(), "actSave");
+    QCOMPARE(fixture.folder().profile(), profile);
+    QCOMPARE(fixture.boxes().size(), std::size_t(1));
 }
 
 void MainWindowTest::bytesSurviveTheDisplay() {
