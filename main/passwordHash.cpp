@@ -31,6 +31,13 @@ std::string hashPassword(const std::string& password) {
     return *std::move(hash);
 }
 
+// Verifying costs one Argon2 run, as hashing does. A verification that cannot get its
+// memory counts as a mismatch: the password is then hashed anew, which reports the failure.
+bool isPasswordOf(const std::string& hash, const std::string& password) {
+    requireCryptography();
+    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
 } // namespace
 
 bool isPasswordHash(const std::string& text) {
@@ -43,7 +50,7 @@ bool isPasswordHash(const std::string& text) {
 std::string passwordToStore(const std::string& typed, const std::string& stored) {
     if (typed.empty())
         return typed;
-    if (typed == stored && isPasswordHash(stored))
+    if (isPasswordHash(stored) && (typed == stored || isPasswordOf(stored, typed)))
         return stored;
     return hashPassword(typed);
 }

@@ -10,8 +10,9 @@ namespace vantor {
 bool isPasswordHash(const std::string& text);
 
 // The value to store for the password typed in the field, given the one stored now: an
-// unchanged stored hash is kept, an empty password stays empty, anything else is hashed
-// (so a password kept in clear by an older profile is hashed at the next save).
+// unchanged stored hash is kept, and so is one that the typed text verifies against (the
+// same password typed again); an empty password stays empty; anything else is hashed (so a
+// password kept in clear by an older profile is hashed at the next save).
 // Raises std::runtime_error when hashing fails (out of memory).
 std::string passwordToStore(const std::string& typed, const std::string& stored);
 

@@ -366,38 +366,55 @@ void MainWindowTest::failedSaveShowsTheErrorAndGoesOn() {
 void MainWindowTest::passwordStorage_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("typed"); // null: the field is left as shown
-    QTest::addColumn<QByteArray>("verifies"); // the password the saved hash must verify; empty: saved as stored
+    QTest::addColumn<QByteArray>("verifies"); // the password a new hash must verify; empty: no new hash
+    QTest::addColumn<QByteArray>("saved"); // the line saved when no new hash is made
 
-    char hash[crypto_pwhash_STRBYTES];
     QVERIFY(sodium_init() >= 0);
-    QVERIFY(crypto_pwhash_str(hash, "old", 3, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0);
-    QTest::newRow("an unchanged hash is kept") << QByteArray(hash) << QString() << QByteArray();
-    QTest::newRow("an empty password stays empty") << QByteArray() << QString() << QByteArray();
-    QTest::newRow("a password kept in clear is hashed") << QByteArray("legacy") << QString() << QByteArray("legacy");
-    QTest::newRow("a typed password is hashed") << QByteArray(hash) << QStringLiteral("new") << QByteArray("new");
-    QTest::newRow("a cleared password is empty") << QByteArray(hash) << QStringLiteral("") << QByteArray();
+    const auto hashOf = [](const char* password) {
+        char hash[crypto_pwhash_STRBYTES];
+        if (crypto_pwhash_str(hash, password, std::strlen(password), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+            qFatal("cannot hash a test password");
+        return QByteArray(hash);
+    };
+    const QByteArray hash = hashOf("old");
+    const QByteArray otherHash = hashOf("other");
+    QTest::newRow("an unchanged hash is kept") << hash << QString() << QByteArray() << hash;
+    QTest::newRow("an empty password stays empty") << QByteArray() << QString() << QByteArray() << QByteArray();
+    QTest::newRow("a password kept in clear is hashed") << QByteArray("legacy") << QString() << QByteArray("legacy") << QByteArray();
+    QTest::newRow("a typed password is hashed") << hash << QStringLiteral("new") << QByteArray("new") << QByteArray();
+    QTest::newRow("a cleared password is empty") << hash << QStringLiteral("") << QByteArray() << QByteArray();
+    QTest::newRow("the stored hash's own password typed again keeps the hash")
+        << hash << QStringLiteral("old") << QByteArray() << hash;
+    QTest::newRow("another hash typed is hashed as typed")
+        << hash << QString::fromLatin1(otherHash) << otherHash << QByteArray();
 }
 
 void MainWindowTest::passwordStorage() {
     QFETCH(QByteArray, stored);
     QFETCH(QString, typed);
     QFETCH(QByteArray, verifies);
+    QFETCH(QByteArray, saved);
     MainWindowFixture fixture(profileBytes("ann", stored));
     QCOMPARE(fixture.edit("edPass").echoMode(), QLineEdit::Password);
     QCOMPARE(fixture.edit("edPass").text(), QString::fromUtf8(stored));
     if (!typed.isNull())
         fixture.edit("edPass").setText(typed);
     trigger(fixture.window(), "actSave");
-    const QByteArray saved = lines(fixture.folder().profile()).value(1).chopped(1);
+    const QByteArray line = lines(fixture.folder().profile()).value(1).chopped(1);
     if (verifies.isEmpty()) {
-        QCOMPARE(saved, typed.isNull() ? stored : typed.toUtf8());
+        QCOMPARE(line, saved);
     } else {
-        QVERIFY(saved.startsWith("$argon2id$"));
-        QVERIFY(::verifies(saved, verifies.constData()));
-        QVERIFY(!saved.contains(verifies));
+        QVERIFY(line.startsWith("$argon2id$"));
+        QVERIFY(::verifies(line, verifies.constData()));
+        QVERIFY(!line.contains(verifies));
+        QVERIFY(line != stored);
     }
-    // Saving the profile unchanged again writes the same bytes.
+    // Saving the profile unchanged again writes the same bytes, whether the field still
+    // holds what was typed or shows the stored value after a refresh.
     const QByteArray first = fixture.folder().profile();
+    trigger(fixture.window(), "actSave");
+    QCOMPARE(fixture.folder().profile(), first);
     fixture.window().ShowUser();
     trigger(fixture.window(), "actSave");
     QCOMPARE(fixture.folder().profile(), first);
