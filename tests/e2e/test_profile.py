@@ -128,12 +128,15 @@ class PasswordStorage(driver.ProgramTestCase):
         self.assertEqual(program.saved("menu").password, first)
 
     def test_each_new_password_gets_a_salt_of_its_own(self):
+        # The same password is hashed anew once another one was saved in between; typed
+        # again over its own hash, it keeps that hash.
         program = self.launch(profile(b"ann", b"", FIGURES))
         hashes = []
-        for _ in range(2):
-            program.replace_text("edPass", "swordfish")
+        for password in ("swordfish", "other", "swordfish", "swordfish"):
+            program.replace_text("edPass", password)
             hashes.append(program.saved("menu").password)
-        self.assertNotEqual(hashes[0], hashes[1])
+        self.assertNotEqual(hashes[0], hashes[2])
+        self.assertEqual(hashes[3], hashes[2])
 
 
 class NameBytes(driver.ProgramTestCase):
