@@ -35,9 +35,26 @@ bool decodeInto(jpeg_decompress_struct& info, QImage& image) {
     return true;
 }
 
+// The eighths libjpeg can scale a decode by; above eight it would enlarge.
+constexpr unsigned eighths = 8;
+
+// Picks the smallest scale n/8 whose output still covers the wanted size.
+void scaleToCover(jpeg_decompress_struct& info, QSize atLeast) {
+    if (atLeast.isEmpty())
+        return;
+    info.scale_denom = eighths;
+    for (unsigned n = 1; n <= eighths; ++n) {
+        info.scale_num = n;
+        jpeg_calc_output_dimensions(&info);
+        if (info.output_width >= static_cast<unsigned>(atLeast.width()) &&
+            info.output_height >= static_cast<unsigned>(atLeast.height()))
+            return;
+    }
+}
+
 } // namespace
 
-QImage decodeJpeg(QByteArrayView jpeg) {
+QImage decodeJpeg(QByteArrayView jpeg, QSize atLeast) {
     QImage image;
     jpeg_decompress_struct info{};
     JumpingErrorManager errors{};
@@ -53,9 +70,17 @@ QImage decodeJpeg(QByteArrayView jpeg) {
                  static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
+    scaleToCover(info, atLeast);
     const bool decoded = decodeInto(info, image);
     jpeg_destroy_decompress(&info);
     return decoded ? image : QImage();
+}
+
+QImage decodeJpegScaled(QByteArrayView jpeg, QSize size) {
+    const QImage covering = decodeJpeg(jpeg, size);
+    if (covering.isNull() || covering.size() == size)
+        return covering;
+    return covering.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace vantor::ui

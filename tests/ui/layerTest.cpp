@@ -67,6 +67,8 @@ private Q_SLOTS:
     void designScale();
     void substitutedFontsCoverGreek();
     void jpegDecoding();
+    void jpegDecodesAtTheCoveringScale_data();
+    void jpegDecodesAtTheCoveringScale();
     void preciseTimerTicks();
     void framePacerPaintsTheLastChangeOncePerFrame();
 };
@@ -200,6 +202,35 @@ void UiTest::jpegDecoding() {
     QVERIFY(decodeJpeg(QByteArray("not a picture")).isNull());
     QVERIFY(decodeJpeg(QByteArray()).isNull());
     QVERIFY(decodeJpeg(jpeg.left(200)).isNull());
+}
+
+void UiTest::jpegDecodesAtTheCoveringScale_data() {
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QSize>("decoded");
+    // The picture is 1024 x 768; libjpeg scales by eighths.
+    QTest::newRow("shown at ratio 1: 3/8") << QSize(321, 241) << QSize(384, 288);
+    QTest::newRow("shown at ratio 1.5: 4/8") << QSize(482, 362) << QSize(512, 384);
+    QTest::newRow("shown at ratio 2: 5/8 is 2 pixels short, so 6/8") << QSize(642, 482) << QSize(768, 576);
+    QTest::newRow("exactly 1/8") << QSize(128, 96) << QSize(128, 96);
+    QTest::newRow("one pixel wider than 1/8") << QSize(129, 96) << QSize(256, 192);
+    QTest::newRow("taller than wide") << QSize(10, 500) << QSize(768, 576);
+    QTest::newRow("larger than the picture: full size") << QSize(2000, 1000) << QSize(1024, 768);
+}
+
+void UiTest::jpegDecodesAtTheCoveringScale() {
+    QFETCH(QSize, wanted);
+    QFETCH(QSize, decoded);
+    QFile file(QStringLiteral(":/vantor/eye.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = file.readAll();
+    QCOMPARE(decodeJpeg(jpeg, wanted).size(), decoded);
+    const QImage scaled = decodeJpegScaled(jpeg, wanted);
+    QCOMPARE(scaled.size(), wanted);
+    // The cheap decode shows the same picture: close to a full decode scaled down.
+    const QImage reference = decodeJpeg(jpeg).scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QRgb a = scaled.pixel(wanted.width() / 2, wanted.height() / 3);
+    const QRgb b = reference.pixel(wanted.width() / 2, wanted.height() / 3);
+    QVERIFY(std::abs(qGray(a) - qGray(b)) < 24);
 }
 
 void UiTest::preciseTimerTicks() {
