@@ -14,7 +14,7 @@
 #include "windowless.h"
 
 #include <QAction>
-#include <QFile>
+#include <QResource>
 #include <QLineEdit>
 #include <QMenuBar>
 
@@ -30,14 +30,9 @@ using ui::designText;
 
 QRect designRect(const mainLayout::DesignRect& r) { return QRect(r.left, r.top, r.width, r.height); }
 
-// The picture shown in the large ellipse's place, scaled once to the control's size.
-QPixmap stretchedPicture(QSize size) {
-    QFile file(QStringLiteral(":/vantor/eye.jpg"));
-    file.open(QIODevice::ReadOnly);
-    const QImage image = ui::decodeJpeg(file.readAll());
-    return QPixmap::fromImage(
-        image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-}
+// The photograph under the ellipses, read in place from the program's resources; the
+// picture decodes it at the size each screen needs.
+QByteArray eyePicture() { return QResource(QStringLiteral(":/vantor/eye.jpg")).uncompressedData(); }
 
 // Writing a field only when its text differs keeps a refresh cheap, as the original
 // toolkit also skipped setting an equal text, and leaves the cursor of an unchanged
@@ -135,10 +130,10 @@ void TfrmMain::createComponents() {
             addLabel(row, rect.topLeft());
             break;
         case mainLayout::Kind::Picture:
-            client_->add({designText(row.name), rect, ui::PictureLook{stretchedPicture(rect.size())}, {}, {}});
+            addWindowless(row, rect, ui::PictureLook{eyePicture(), {}});
             break;
         case mainLayout::Kind::Shape:
-            client_->add({designText(row.name), rect, ui::EllipseLook{QColor(designText(row.pen))}, {}, {}});
+            addWindowless(row, rect, ui::EllipseLook{QColor(designText(row.pen))});
             break;
         case mainLayout::Kind::Button:
             addButton(row, rect);
@@ -161,11 +156,20 @@ void TfrmMain::createComponents() {
     SmallShape = client_->control(QStringLiteral("SmallShape"));
 }
 
+void TfrmMain::addWindowless(const mainLayout::Component& row, const QRect& rect,
+                             ui::WindowlessLook look) {
+    client_->add({.name = designText(row.name),
+                  .rect = rect,
+                  .look = std::move(look),
+                  .spokenName = designText(row.spokenName),
+                  .description = designText(row.description)});
+}
+
 void TfrmMain::addLabel(const mainLayout::Component& row, QPoint topLeft) {
     // Labels size themselves to their caption.
     const QString caption = designText(row.caption);
     const QRect rect(topLeft, QFontMetrics(font()).size(0, caption));
-    client_->add({designText(row.name), rect, ui::LabelLook{caption}, {}, {}});
+    client_->add({.name = designText(row.name), .rect = rect, .look = ui::LabelLook{caption}});
 }
 
 void TfrmMain::addButton(const mainLayout::Component& row, const QRect& rect) {
@@ -183,6 +187,7 @@ void TfrmMain::addEdit(const mainLayout::Component& row, const QRect& rect) {
     field->setEchoMode(row.masked ? QLineEdit::Password : QLineEdit::Normal);
     // Qt would cut a longer name at 32767 characters, and the next save with it.
     field->setMaxLength(std::numeric_limits<int>::max());
+    client_->linkLabel(designText(row.label), *field);
     field->setAccessibleName(captionOf(row.label));
     ui::openContextMenuOnRelease(*field);
 }

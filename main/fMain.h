@@ -18,6 +18,7 @@
 
 #include "keys.h"
 #include "tickTimer.h"
+#include "windowless.h"
 
 #include <QMainWindow>
 
@@ -33,11 +34,6 @@ namespace mainLayout {
 struct Component;
 } // namespace mainLayout
 
-namespace ui {
-class ClientArea;
-struct MouseArgs;
-struct WindowlessControl;
-} // namespace ui
 
 class TfrmMain : public QMainWindow {
 public:
@@ -75,6 +71,7 @@ private:
     void createActions();
     void createMenus();
     void createComponents();
+    void addWindowless(const mainLayout::Component& row, const QRect& rect, ui::WindowlessLook look);
     void addLabel(const mainLayout::Component& row, QPoint topLeft);
     void addButton(const mainLayout::Component& row, const QRect& rect);
     void addEdit(const mainLayout::Component& row, const QRect& rect);

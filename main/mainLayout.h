@@ -25,6 +25,9 @@ struct Component {
     bool masked = false; // characters shown as bullets
     std::string_view pen = {}; // shapes: outline colour
     std::string_view label = {}; // edits: the label that names them, for screen readers
+    // Pictures and shapes, for screen readers: what they are and what the mouse does there.
+    std::string_view spokenName = {};
+    std::string_view description = {};
 };
 
 inline constexpr std::string_view caption = "This is a Test Project for Simple User Modelling";
@@ -42,9 +45,12 @@ inline constexpr Component components[] = {
     {.name = "Label5", .kind = Label, .rect = {8, 194, 92, 13}, .caption = "Advise Form Visited"},
     {.name = "Label6", .kind = Label, .rect = {8, 222, 50, 13}, .caption = "Used Help"},
     {.name = "Label7", .kind = Label, .rect = {8, 250, 108, 13}, .caption = "Mean Time Using Help"},
-    {.name = "Image", .kind = Picture, .rect = {312, 8, 321, 241}},
-    {.name = "Shape", .kind = Shape, .rect = {376, 32, 185, 137}, .pen = "black"},
-    {.name = "SmallShape", .kind = Shape, .rect = {416, 40, 73, 73}, .pen = "navy"},
+    {.name = "Image", .kind = Picture, .rect = {312, 8, 321, 241}, .spokenName = "Eye picture",
+     .description = "A close-up photograph of an eye. The large ellipse and the small circle drawn on it are where the mouse is watched."},
+    {.name = "Shape", .kind = Shape, .rect = {376, 32, 185, 137}, .pen = "black", .spokenName = "Large ellipse",
+     .description = "Outlines the eye. Each mouse button press on this ellipse's rectangle, outside the small circle's square, is counted as Mouse Down."},
+    {.name = "SmallShape", .kind = Shape, .rect = {416, 40, 73, 73}, .pen = "navy", .spokenName = "Small circle",
+     .description = "A dark patch inside the eye. Each mouse movement over this circle's square is counted as Mouse Move."},
     {.name = "Label8", .kind = Label, .rect = {8, 139, 63, 13}, .caption = "Mouse Down"},
     {.name = "btnSave", .kind = Button, .rect = {392, 324, 75, 25}, .action = "actSave", .tabOrder = 2},
     {.name = "btnExit", .kind = Button, .rect = {560, 324, 75, 25}, .action = "actExit", .tabOrder = 4},

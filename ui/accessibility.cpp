@@ -3,15 +3,20 @@
 #include "windowless.h"
 
 #include <QAccessibleWidget>
+#include <QFontMetrics>
 #include <QPointer>
+#include <QVariant>
 #include <QWindow>
 
 #include <algorithm>
-
 #include <vector>
 
 namespace vantor::ui {
 namespace {
+
+using Relations = QList<QPair<QAccessibleInterface*, QAccessible::Relation>>;
+
+QAccessibleInterface* accessibleLabelOf(const QWidget& field);
 
 class WindowlessAccessible : public QAccessibleInterface {
 public:
@@ -29,11 +34,23 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
 
     QString text(QAccessible::Text kind) const override {
-        if (kind != QAccessible::Name)
+        switch (kind) {
+        case QAccessible::Name:
+            if (const auto* label = std::get_if<LabelLook>(&control_->look))
+                return label->caption;
+            return control_->spokenName.isEmpty() ? control_->name : control_->spokenName;
+        case QAccessible::Description:
+            return control_->description;
+        default:
             return {};
-        if (const auto* label = std::get_if<LabelLook>(&control_->look))
-            return label->caption;
-        return control_->name;
+        }
+    }
+
+    Relations relations(QAccessible::Relation match) const override {
+        QWidget* field = area_ && (match & QAccessible::Labelled) ? area_->fieldNamedBy(*control_) : nullptr;
+        if (!field)
+            return {};
+        return {{QAccessible::queryAccessibleInterface(field), QAccessible::Labelled}};
     }
 
     QRect rect() const override {
@@ -86,6 +103,14 @@ public:
         return QAccessibleWidget::indexOfChild(child);
     }
 
+    QAccessibleInterface* interfaceOf(const WindowlessControl& control) const {
+        const auto& controls = area().controls();
+        const auto found = std::find_if(controls.begin(), controls.end(),
+                                        [&control](const auto& c) { return c.get() == &control; });
+        return found == controls.end() ? nullptr
+                                       : windowlessChild(static_cast<std::size_t>(found - controls.begin()));
+    }
+
     QAccessibleInterface* childAt(int x, int y) const override {
         // Widgets lie above the windowless controls; among those, later ones lie above.
         for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
@@ -94,12 +119,7 @@ public:
                 return widget;
         }
         const WindowlessControl* hit = area().controlAt(area().mapFromGlobal(QPoint(x, y)));
-        if (!hit)
-            return nullptr;
-        const auto& controls = area().controls();
-        const auto found = std::find_if(controls.begin(), controls.end(),
-                                        [hit](const auto& control) { return control.get() == hit; });
-        return windowlessChild(static_cast<std::size_t>(found - controls.begin()));
+        return hit ? interfaceOf(*hit) : nullptr;
     }
 
 private:
@@ -115,9 +135,117 @@ private:
     mutable std::vector<QAccessible::Id> children_;
 };
 
+// A field named by a windowless label. Qt's own interfaces for its edits find only
+// labels that are widgets, and call a read-only edit editable too; this one reads what
+// it needs from the field's properties, so it serves any kind of field.
+class LabelledFieldAccessible : public QAccessibleWidget,
+                                public QAccessibleTextInterface,
+                                public QAccessibleEditableTextInterface {
+public:
+    explicit LabelledFieldAccessible(QWidget& field) : QAccessibleWidget(&field, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface && !readOnly())
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Value ? shown() : QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = readOnly();
+        state.editable = !readOnly();
+        state.passwordEdit = widget()->inputMethodHints().testFlag(Qt::ImhHiddenText);
+        state.selectable = true;
+        return state;
+    }
+
+    Relations relations(QAccessible::Relation match) const override {
+        Relations found = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Label)
+            if (QAccessibleInterface* label = accessibleLabelOf(*widget()))
+                found.append({label, QAccessible::Label});
+        return found;
+    }
+
+    // The text, as shown: a masked field gives its mask characters, never what was typed.
+    QString text(int startOffset, int endOffset) const override {
+        return shown().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(shown().size()); }
+    int cursorPosition() const override { return widget()->property("cursorPosition").toInt(); }
+    void setCursorPosition(int position) override { widget()->setProperty("cursorPosition", position); }
+
+    // Selections are the field's own business; none is reported.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+
+    QRect characterRect(int offset) const override {
+        const QFontMetrics metrics(widget()->font());
+        const QString before = shown().left(offset);
+        const QRect inside = widget()->contentsRect();
+        const QPoint topLeft = widget()->mapToGlobal(inside.topLeft());
+        return QRect(topLeft.x() + metrics.horizontalAdvance(before), topLeft.y(),
+                     metrics.horizontalAdvance(shown().mid(offset, 1)), inside.height());
+    }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        if (readOnly())
+            return;
+        QString typed = widget()->property("text").toString();
+        typed.replace(startOffset, endOffset - startOffset, text);
+        widget()->setProperty("text", typed);
+    }
+
+private:
+    bool readOnly() const { return widget()->property("readOnly").toBool(); }
+
+    QString shown() const {
+        const QVariant display = widget()->property("displayText");
+        return (display.isValid() ? display : widget()->property("text")).toString();
+    }
+};
+
+ClientArea* clientAreaOf(const QWidget& widget) { return qobject_cast<ClientArea*>(widget.parentWidget()); }
+
+// A field of a client area: one of its widgets that can be read-only (a button cannot).
+bool isField(const QWidget& widget) {
+    return clientAreaOf(widget) && widget.metaObject()->indexOfProperty("readOnly") >= 0;
+}
+
+QAccessibleInterface* accessibleLabelOf(const QWidget& field) {
+    ClientArea* area = clientAreaOf(field);
+    const WindowlessControl* label = area ? area->labelOf(field) : nullptr;
+    if (!label)
+        return nullptr;
+    auto* areaInterface = static_cast<ClientAreaAccessible*>(QAccessible::queryAccessibleInterface(area));
+    return areaInterface->interfaceOf(*label);
+}
+
 QAccessibleInterface* clientAreaFactory(const QString&, QObject* object) {
     if (auto* area = qobject_cast<ClientArea*>(object))
         return new ClientAreaAccessible(*area);
+    // Decided by what the widget is, not by whether its label is linked yet: an interface,
+    // once made, is kept for the widget's life.
+    if (auto* widget = qobject_cast<QWidget*>(object); widget && isField(*widget))
+        return new LabelledFieldAccessible(*widget);
     return nullptr;
 }
 

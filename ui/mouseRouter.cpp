@@ -54,10 +54,7 @@ bool MouseRouter::eventFilter(QObject*, QEvent* event) {
 }
 
 WindowlessControl* MouseRouter::targetAt(QPointF windowPos) const {
-    const QPoint clientPos = clientArea_.mapFrom(&topLevel_, windowPos.toPoint());
-    if (!clientArea_.rect().contains(clientPos) || clientArea_.childAt(clientPos))
-        return nullptr;
-    return clientArea_.controlAt(clientPos);
+    return clientArea_.mouseTargetAt(clientArea_.mapFrom(&topLevel_, windowPos));
 }
 
 WindowlessControl* MouseRouter::target(QPointF windowPos) const {
@@ -98,7 +95,7 @@ void MouseRouter::move(const QMouseEvent& event) {
 }
 
 MouseArgs MouseRouter::argsFor(const WindowlessControl& control, const QMouseEvent& event) const {
-    const QPoint clientPos = clientArea_.mapFrom(&topLevel_, event.position().toPoint());
+    const QPoint clientPos = pixelAt(clientArea_.mapFrom(&topLevel_, event.position()));
     return {event.button(), event.buttons(), event.modifiers(), clientPos - control.rect.topLeft()};
 }
 

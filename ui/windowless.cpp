@@ -1,11 +1,13 @@
 #include "windowless.h"
 
 #include "accessibility.h"
+#include "jpeg.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantor::ui {
 namespace {
@@ -21,7 +23,17 @@ struct Painter {
         // The outline's pixels lie inside the rectangle, touching all four edges.
         painter.drawEllipse(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
     }
-    void operator()(const PictureLook& look) const { painter.drawPixmap(rect, look.stretched); }
+    void operator()(const PictureLook& look) const {
+        // Drawn pixel for pixel from a decode at the device's own resolution: a picture
+        // scaled to the logical size and enlarged by the device would look blocky.
+        const qreal ratio = painter.device()->devicePixelRatio();
+        const QSize devicePixels = (QSizeF(rect.size()) * ratio).toSize();
+        if (look.shown.size() != devicePixels || look.shown.devicePixelRatio() != ratio) {
+            look.shown = QPixmap::fromImage(decodeJpegScaled(look.jpeg, devicePixels));
+            look.shown.setDevicePixelRatio(ratio);
+        }
+        painter.drawPixmap(QRectF(rect), look.shown, QRectF(look.shown.rect()));
+    }
     void operator()(const LabelLook& look) const {
         painter.setPen(text);
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, look.caption);
@@ -29,6 +41,10 @@ struct Painter {
 };
 
 } // namespace
+
+QPoint pixelAt(QPointF point) {
+    return QPoint(static_cast<int>(std::floor(point.x())), static_cast<int>(std::floor(point.y())));
+}
 
 ClientArea::ClientArea(QWidget* parent) : QWidget(parent) {
     static const bool accessible = (installWindowlessAccessibility(), true);
@@ -43,10 +59,18 @@ WindowlessControl& ClientArea::add(WindowlessControl control) {
     return *controls_.back();
 }
 
-WindowlessControl* ClientArea::controlAt(QPoint clientPos) const {
+WindowlessControl* ClientArea::controlAt(QPointF clientPos) const {
+    const QPoint pixel = pixelAt(clientPos);
     const auto top = std::find_if(controls_.rbegin(), controls_.rend(),
-                                  [clientPos](const auto& c) { return c->rect.contains(clientPos); });
+                                  [pixel](const auto& c) { return c->rect.contains(pixel); });
     return top == controls_.rend() ? nullptr : top->get();
+}
+
+WindowlessControl* ClientArea::mouseTargetAt(QPointF clientPos) const {
+    const QPoint pixel = pixelAt(clientPos);
+    if (!rect().contains(pixel) || childAt(pixel))
+        return nullptr;
+    return controlAt(pixel);
 }
 
 WindowlessControl* ClientArea::control(const QString& name) const {
@@ -55,9 +79,23 @@ WindowlessControl* ClientArea::control(const QString& name) const {
     return found == controls_.end() ? nullptr : found->get();
 }
 
+void ClientArea::linkLabel(const QString& labelName, QWidget& field) {
+    labelLinks_.push_back({labelName, &field});
+}
+
+const WindowlessControl* ClientArea::labelOf(const QWidget& field) const {
+    const auto link = std::ranges::find(labelLinks_, &field, &LabelLink::field);
+    return link == labelLinks_.end() ? nullptr : control(link->labelName);
+}
+
+QWidget* ClientArea::fieldNamedBy(const WindowlessControl& label) const {
+    const auto link = std::ranges::find(labelLinks_, label.name, &LabelLink::labelName);
+    return link == labelLinks_.end() ? nullptr : link->field;
+}
+
 void ClientArea::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter.setFont(font());
     for (const auto& control : controls_) {
         if (control->rect.intersects(event->rect()))

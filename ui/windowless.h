@@ -4,8 +4,10 @@
 // mouse events by their whole bounding rectangle, never by what is drawn in it. They take
 // no keyboard focus.
 
+#include <QByteArray>
 #include <QColor>
 #include <QPixmap>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -24,24 +26,39 @@ struct MouseArgs {
     QPoint position; // relative to the control
 };
 
+// The pixel that holds a point given in fractions of a pixel (a screen of device pixel
+// ratio 2 reports half pixels): the one whose left and top edges are at or before it, so
+// that a pixel's left and top edges lie inside it and its right and bottom edges outside.
+QPoint pixelAt(QPointF point);
+
 using MouseHandler = std::function<void(const MouseArgs&)>;
 
 struct EllipseLook {
     QColor pen;
 };
+// A JPEG stretched to fill the control. It is decoded when first painted, at the control's
+// size in the device pixels of the screen it is painted on, and again when that changes
+// (the window moved to a screen of another device pixel ratio).
 struct PictureLook {
-    QPixmap stretched; // already scaled to the control's size
+    QByteArray jpeg;
+    mutable QPixmap shown; // the last decode, with its device pixel ratio set
 };
 struct LabelLook {
     QString caption;
 };
 
+using WindowlessLook = std::variant<EllipseLook, PictureLook, LabelLook>;
+
 struct WindowlessControl {
     QString name;
     QRect rect; // in client-area pixels
-    std::variant<EllipseLook, PictureLook, LabelLook> look;
-    MouseHandler onMouseMove;
-    MouseHandler onMouseDown;
+    WindowlessLook look;
+    MouseHandler onMouseMove = {};
+    MouseHandler onMouseDown = {};
+    // For screen readers: what a picture or shape is and what the mouse does over it. A
+    // label goes by its caption, anything else without a spoken name by its name.
+    QString spokenName = {};
+    QString description = {};
 };
 
 // The window's client area: hosts the windowless controls, in creation order, below its
@@ -55,17 +72,33 @@ public:
     // Later controls lie above earlier ones. The returned reference stays valid.
     WindowlessControl& add(WindowlessControl control);
 
-    // The topmost windowless control whose rectangle holds the point (left and top edges
-    // inside, right and bottom outside), or null.
-    WindowlessControl* controlAt(QPoint clientPos) const;
+    // The topmost windowless control whose rectangle holds the pixel at the point (left
+    // and top edges inside, right and bottom outside), or null.
+    WindowlessControl* controlAt(QPointF clientPos) const;
+    // The windowless control that takes a mouse event at the point: null where the point
+    // lies outside the client area or on one of its widgets, which take the event.
+    WindowlessControl* mouseTargetAt(QPointF clientPos) const;
     WindowlessControl* control(const QString& name) const;
+
+    // Makes the windowless label of that name the one that names a field (a widget of this
+    // area), for screen readers.
+    void linkLabel(const QString& labelName, QWidget& field);
+    const WindowlessControl* labelOf(const QWidget& field) const;
+    // The field a label names, or null.
+    QWidget* fieldNamedBy(const WindowlessControl& label) const;
     const std::vector<std::unique_ptr<WindowlessControl>>& controls() const { return controls_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct LabelLink {
+        QString labelName;
+        QWidget* field;
+    };
+
     std::vector<std::unique_ptr<WindowlessControl>> controls_;
+    std::vector<LabelLink> labelLinks_;
 };
 
 } // namespace vantor::ui

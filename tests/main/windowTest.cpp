@@ -6,6 +6,7 @@
 
 #include "application.h"
 #include "design.h"
+#include "jpeg.h"
 #include "windowless.h"
 
 #include <QAccessible>
@@ -130,7 +131,7 @@ void MainWindowTest::components() {
         const ui::WindowlessControl* picture = client->control(name);
         QVERIFY(picture);
         QCOMPARE(picture->rect, rect);
-        QCOMPARE(std::get<ui::PictureLook>(picture->look).stretched.size(), rect.size());
+        QVERIFY(!ui::decodeJpeg(std::get<ui::PictureLook>(picture->look).jpeg).isNull());
         break;
     }
     case Kind::Shape: {
@@ -241,14 +242,14 @@ void MainWindowTest::everyControlHasAnAccessibleName() {
         names << name;
     }
     QCOMPARE(client->childCount(), qsizetype(std::size(mainLayout::components)));
-    for (const char* expected : {"Name", "Password", "Mean Time Using Help", "Image", "Shape", "SmallShape", "Save", "Clear"})
+    for (const char* expected : {"Name", "Password", "Mean Time Using Help", "Eye picture", "Large ellipse", "Small circle", "Save", "Clear"})
         QVERIFY2(names.count(QString::fromUtf8(expected)) >= 1, expected);
     QCOMPARE(fixture.edit("edMouseDown").accessibleName(), QStringLiteral("Mouse Down"));
     // The pointer finds the windowless control on top, as the mouse does.
     const QPoint smallShape = fixture.window().centralWidget()->mapToGlobal(QPoint(420, 60));
     QAccessibleInterface* hit = client->childAt(smallShape.x(), smallShape.y());
     QVERIFY(hit);
-    QCOMPARE(hit->text(QAccessible::Name), QStringLiteral("SmallShape"));
+    QCOMPARE(hit->text(QAccessible::Name), QStringLiteral("Small circle"));
     QCOMPARE(hit->role(), QAccessible::Graphic);
 }
 
