@@ -38,7 +38,9 @@ const FormLayout TfrmAdvice::layout{
         // Wider than the form: its right end is cut off at the form's edge.
         {"Label13", ControlKind::Label,  {8, 4},     {385, 45},  projectLine},
         {"btOK",    ControlKind::Button, {268, 292}, {75, 25},   {.text = "OK", .tabOrder = 0}},
-        {"Memo",    ControlKind::Memo,   {24, 40},   {305, 233}, {.lines = memoLines, .tabOrder = 1}},
+        {"Memo",    ControlKind::Memo,   {24, 40},   {305, 233}, {.lines = memoLines, .tabOrder = 1,
+                                                                 .spokenName = "Advice text",
+                                                                 .description = "The advice, line by line. It may be edited; edits are not kept when the dialog closes."}},
     },
 };
 // clang-format on

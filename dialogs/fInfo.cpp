@@ -22,7 +22,9 @@ const FormLayout TfrmInfo::layout{
     .controls = {
         {"Label13", ControlKind::Label,   {112, 4},   {385, 45}, projectLine},
         {"Label1",  ControlKind::Label,   {8, 176},   {145, 33}, credit},
-        {"Image1",  ControlKind::Picture, {8, 8},     {97, 161}, {.picture = ":/vantor/puzzle.bmp"}},
+        {"Image1",  ControlKind::Picture, {8, 8},     {97, 161}, {.picture = ":/vantor/puzzle.bmp",
+                                                                  .spokenName = "Puzzle picture",
+                                                                  .description = "Clip-art of jigsaw-puzzle pieces over a grid of number cells."}},
         {"btOK",    ControlKind::Button,  {412, 180}, {75, 25},  {.text = "OK", .tabOrder = 0}},
     },
 };

@@ -91,9 +91,10 @@ void buildControls(QWidget& form, const FormLayout& layout) {
         if (row.settings.font)
             control->setFont(row.settings.font->font());
         // Screen readers name a control by its caption; one without (the picture, the
-        // memo) goes by its name.
+        // memo) by its spoken name, else by its name.
         if (*row.settings.text == '\0')
-            control->setAccessibleName(QString::fromLatin1(row.name));
+            control->setAccessibleName(QString::fromUtf8(*row.settings.spokenName ? row.settings.spokenName : row.name));
+        control->setAccessibleDescription(QString::fromUtf8(row.settings.description));
         if (row.settings.tabOrder >= 0)
             stops.push_back({row.settings.tabOrder, control});
     }

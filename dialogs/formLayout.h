@@ -36,6 +36,9 @@ struct ControlSettings {
     const char* picture = "";                // a picture's resource path
     std::span<const char* const> lines = {}; // a memo's initial lines, UTF-8
     int tabOrder = -1;                       // -1: not a tab stop
+    // For screen readers, on a control without a caption: what it is; none: its name.
+    const char* spokenName = "";
+    const char* description = "";
 };
 
 struct ControlRow {
