@@ -5,6 +5,7 @@
 #include "fAdvice.h"
 #include "fInfo.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
@@ -142,6 +143,8 @@ private Q_SLOTS:
     void otherKeysReachTheFocusedControl();
     void memoStartsFreshEachShowing();
     void memoLinesGrowWordByWord();
+    void screenReadersNameThePictureAndTheMemo_data();
+    void screenReadersNameThePictureAndTheMemo();
 };
 
 void TestDialogs::cleanup() {
@@ -431,6 +434,31 @@ void TestDialogs::memoLinesGrowWordByWord() {
     }
     QCOMPARE(QByteArrayView(lines.back()),
              "This is a form to tell you advice about your steps in the program");
+}
+
+void TestDialogs::screenReadersNameThePictureAndTheMemo_data() {
+    QTest::addColumn<Dialog>("dialog");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("info picture") << info << "Image1" << "Puzzle picture" << "jigsaw-puzzle pieces";
+    QTest::newRow("advice memo") << advice << "Memo" << "Advice text" << "edits are not kept";
+}
+
+void TestDialogs::screenReadersNameThePictureAndTheMemo() {
+    QFETCH(Dialog, dialog);
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, says);
+    runWhileShown(dialog, [&](QDialog& form) {
+        QWidget* widget = ::control(form, qPrintable(control));
+        QVERIFY(widget);
+        QCOMPARE(widget->objectName(), control);
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(widget);
+        QCOMPARE(spoken->text(QAccessible::Name), name);
+        QVERIFY2(spoken->text(QAccessible::Description).contains(says),
+                 qPrintable(spoken->text(QAccessible::Description)));
+    });
 }
 
 QTEST_MAIN(TestDialogs)
