@@ -42,8 +42,28 @@ void coveringDecodeThenScale(benchmark::State& state) {
     }
 }
 
+// The two steps alone: libjpeg's part, at full size and at the covering scale.
+void fullDecodeAlone(benchmark::State& state) {
+    const QByteArray jpeg = eyePicture();
+    for (auto _ : state) {
+        QImage decoded = vantor::ui::decodeJpeg(jpeg);
+        benchmark::DoNotOptimize(decoded.constBits());
+    }
+}
+
+void coveringDecodeAlone(benchmark::State& state) {
+    const QByteArray jpeg = eyePicture();
+    const QSize size = atRatio(state);
+    for (auto _ : state) {
+        QImage decoded = vantor::ui::decodeJpeg(jpeg, size);
+        benchmark::DoNotOptimize(decoded.constBits());
+    }
+}
+
 } // namespace
 
 // The argument is the device pixel ratio in hundredths.
 BENCHMARK(fullDecodeThenScale)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(coveringDecodeThenScale)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(fullDecodeAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(coveringDecodeAlone)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);

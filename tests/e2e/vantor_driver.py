@@ -334,13 +334,13 @@ class XServer:
     side. -noreset keeps the pointer and the keyboard settings when the last client
     leaves."""
 
-    def __init__(self, log_dir):
+    def __init__(self, log_dir, screen_size=SCREEN_SIZE):
         self.log_path = Path(log_dir) / "xvfb.log"
         read_end, write_end = os.pipe()
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                 "-screen", "0", f"{SCREEN_SIZE[0]}x{SCREEN_SIZE[1]}x24", "-dpi", "96"],
+                 "-screen", "0", f"{screen_size[0]}x{screen_size[1]}x24", "-dpi", "96"],
                 pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT,
                 stdin=subprocess.DEVNULL)
         os.close(write_end)
