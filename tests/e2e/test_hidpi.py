@@ -8,7 +8,7 @@ import shutil
 import tempfile
 
 import vantor_driver as driver
-from vantor_driver import MAIN, Rect, profile, wait_until
+from vantor_driver import INFO, MAIN, Rect, profile, wait_until
 
 RATIO = 2
 # The window is twice its designed size in device pixels: the screen must hold it.
@@ -77,6 +77,27 @@ class SharpPicture(HidpiTestCase):
                                 picture.width, picture.height))
         share = doubled_share(inside)
         self.assertLess(share, 0.5, f"{share:.0%} of the changing 2 x 2 blocks are doubled pixels")
+
+
+class Dialogs(HidpiTestCase):
+    def test_the_info_dialog_keeps_its_design_in_device_independent_pixels(self):
+        program = self.launch_scaled(profile())
+        name = device(MAIN.rect("edName")).centre()
+        self.sweep_device(program, [name])
+        self.server.xdotool("click", 1)
+        program.key("F1")
+        window, _ = program.dialog(INFO)
+        where = self.server.geometry(window)
+        self.assertEqual((where.width, where.height), tuple(RATIO * side for side in INFO.client_size))
+        picture = device(INFO.rect("Image1"))
+
+        def shown():
+            part = self.server.screenshot(window).part(picture)
+            return driver.painted(part) and (part,)
+        (part,) = wait_until(shown, "the info dialog shows its picture")
+        share = doubled_share(part)
+        self.assertLess(share, 0.5, f"{share:.0%} of the changing 2 x 2 blocks are doubled pixels")
+        program.close_dialog(INFO, "Escape")
 
 
 class HalfPixelEdges(HidpiTestCase):
