@@ -3,7 +3,9 @@
 #include "windowless.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QPointer>
 #include <QVariant>
 #include <QWindow>
@@ -178,15 +180,17 @@ public:
         return shown().mid(startOffset, endOffset - startOffset);
     }
     int characterCount() const override { return static_cast<int>(shown().size()); }
-    int cursorPosition() const override { return widget()->property("cursorPosition").toInt(); }
-    void setCursorPosition(int position) override { widget()->setProperty("cursorPosition", position); }
-
-    // Selections are the field's own business; none is reported.
-    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
+    // The caret and the selection, through what every text widget tells an input method.
+    int cursorPosition() const override { return query(Qt::ImCursorPosition); }
+    void setCursorPosition(int position) override { select(position, position); }
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = std::min(query(Qt::ImAnchorPosition), cursorPosition());
+        *endOffset = std::max(query(Qt::ImAnchorPosition), cursorPosition());
+    }
+    int selectionCount() const override { return query(Qt::ImAnchorPosition) == cursorPosition() ? 0 : 1; }
+    void addSelection(int startOffset, int endOffset) override { select(startOffset, endOffset); }
+    void removeSelection(int) override { select(cursorPosition(), cursorPosition()); }
+    void setSelection(int, int startOffset, int endOffset) override { select(startOffset, endOffset); }
 
     QRect characterRect(int offset) const override {
         const QFontMetrics metrics(widget()->font());
@@ -216,6 +220,15 @@ public:
 
 private:
     bool readOnly() const { return widget()->property("readOnly").toBool(); }
+
+    int query(Qt::InputMethodQuery what) const { return widget()->inputMethodQuery(what).toInt(); }
+
+    // As an input method moves the caret: the selection runs from start to end, the
+    // caret at its end.
+    void select(int startOffset, int endOffset) {
+        QInputMethodEvent moved(QString(), {{QInputMethodEvent::Selection, startOffset, endOffset - startOffset}});
+        QCoreApplication::sendEvent(widget(), &moved);
+    }
 
     QString shown() const {
         const QVariant display = widget()->property("displayText");

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void fieldStates_data();
     void fieldStates();
     void passwordIsNotRead();
+    void caretAndSelectionAreTheFieldsOwn();
     void figuresAreReadLive();
     void anyWidgetCanBeALabelledField();
 };
@@ -140,6 +141,25 @@ void AccessibilityTest::passwordIsNotRead() {
     const QString read = edit->textInterface()->text(0, edit->textInterface()->characterCount());
     QVERIFY(!read.contains(QStringLiteral("secret")));
     QVERIFY(!edit->text(QAccessible::Value).contains(QStringLiteral("secret")));
+}
+
+void AccessibilityTest::caretAndSelectionAreTheFieldsOwn() {
+    MainWindowFixture fixture(profileBytes("anna", ""));
+    fixture.show();
+    QLineEdit& name = fixture.edit("edName");
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&name)->textInterface();
+    name.setSelection(1, 2);
+    QCOMPARE(text->selectionCount(), 1);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(QPair(start, end), QPair(1, 3));
+    QCOMPARE(text->cursorPosition(), 3);
+    text->setSelection(0, 0, 2);
+    QCOMPARE(name.selectedText(), QStringLiteral("an"));
+    text->setCursorPosition(4);
+    QCOMPARE(name.cursorPosition(), 4);
+    QVERIFY(!name.hasSelectedText());
+    QCOMPARE(text->selectionCount(), 0);
 }
 
 void AccessibilityTest::figuresAreReadLive() {
