@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "jpeg.h"
 
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -26,7 +27,9 @@ struct Painter {
     void operator()(const PictureLook& look) const {
         // Drawn pixel for pixel from a decode at the device's own resolution: a picture
         // scaled to the logical size and enlarged by the device would look blocky.
-        const qreal ratio = painter.device()->devicePixelRatio();
+        // The device painted on: the window's backing store, or the picture a widget is
+        // rendered into.
+        const qreal ratio = painter.paintEngine()->paintDevice()->devicePixelRatio();
         const QSize devicePixels = (QSizeF(rect.size()) * ratio).toSize();
         if (look.shown.size() != devicePixels || look.shown.devicePixelRatio() != ratio) {
             look.shown = QPixmap::fromImage(decodeJpegScaled(look.jpeg, devicePixels));

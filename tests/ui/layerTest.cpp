@@ -9,6 +9,7 @@
 #include "messageBox.h"
 #include "tickTimer.h"
 #include "uUser.h"
+#include "windowless.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void jpegDecoding();
     void jpegDecodesAtTheCoveringScale_data();
     void jpegDecodesAtTheCoveringScale();
+    void pictureFollowsTheDeviceRatio();
     void preciseTimerTicks();
     void framePacerPaintsTheLastChangeOncePerFrame();
 };
@@ -231,6 +233,24 @@ void UiTest::jpegDecodesAtTheCoveringScale() {
     const QRgb a = scaled.pixel(wanted.width() / 2, wanted.height() / 3);
     const QRgb b = reference.pixel(wanted.width() / 2, wanted.height() / 3);
     QVERIFY(std::abs(qGray(a) - qGray(b)) < 24);
+}
+
+void UiTest::pictureFollowsTheDeviceRatio() {
+    QFile file(QStringLiteral(":/vantor/eye.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    ClientArea area;
+    area.resize(321, 241);
+    const WindowlessControl& picture =
+        area.add({.name = QStringLiteral("Image"), .rect = QRect(0, 0, 321, 241), .look = PictureLook{file.readAll(), {}}});
+    const auto& look = std::get<PictureLook>(picture.look);
+    // As the window moves between screens of different ratios, each paint decodes for its own.
+    for (const qreal ratio : {2.0, 1.0, 1.5}) {
+        QPixmap target((QSizeF(321, 241) * ratio).toSize());
+        target.setDevicePixelRatio(ratio);
+        area.render(&target);
+        QCOMPARE(look.shown.devicePixelRatio(), ratio);
+        QCOMPARE(look.shown.size(), (QSizeF(321, 241) * ratio).toSize());
+    }
 }
 
 void UiTest::preciseTimerTicks() {
