@@ -3,7 +3,8 @@
 session bus walks the running program's accessible tree and checks what it is told: the
 picture and the two ellipses named and described, every field labelled by its label (and
 each label pointing back at its field), the figure fields read-only and never editable,
-and a figure's text following a counted move."""
+a figure's text following a counted move, and the dialogs' picture and memo named and
+described."""
 
 import os
 import re
@@ -12,7 +13,7 @@ import subprocess
 import warnings
 
 import vantor_driver as driver
-from vantor_driver import MAIN, profile, wait_until
+from vantor_driver import ADVICE, INFO, MAIN, profile, wait_until
 
 FIELD_LABELS = {
     "edName": "Name", "edPass": "Password", "edMouseMove": "Mouse Move",
@@ -124,6 +125,28 @@ class AccessibleTree(ScreenReaderTestCase):
         wait_until(lambda: self.text_of(fields["edMouseMove"]) == "6",
                    "the screen reader reads the counted move")
         self.assertEqual(program.saved().figure("MouseMove"), 6)
+
+
+    def test_the_dialogs_name_and_describe_their_picture_and_memo(self):
+        program = self.launch(profile())
+        # (how the dialog opens, its layout, the control's spoken name, words of its description)
+        cases = [
+            (lambda: (program.click_component("edName"), program.key("F1")), INFO,
+             "Puzzle picture", "jigsaw-puzzle pieces", self.atspi.ROLE_IMAGE),
+            (lambda: program.click_component("btnAdvice"), ADVICE,
+             "Advice text", "edits are not kept", self.atspi.ROLE_TEXT),
+        ]
+        for open_dialog, layout, name, says, role in cases:
+            with self.subTest(name):
+                open_dialog()
+                program.dialog(layout)
+
+                def spoken():
+                    return [a for a in self.descendants(self.application(program))
+                            if a.name == name and a.getRole() == role]
+                (control,) = wait_until(spoken, f'the screen reader finds "{name}"')
+                self.assertIn(says, control.description)
+                program.close_dialog(layout, "Escape")
 
 
 if __name__ == "__main__":
