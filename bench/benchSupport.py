@@ -30,7 +30,8 @@ class Tools:
         missing = [p for p in vars(self).values() if not p.exists()]
         if missing:
             raise SystemExit(f"not built: {', '.join(map(str, missing))}\n"
-                             f"build with: cmake --build {build} -j8")
+                             f"build with: cmake -S . -B {build} -DVANTOR_BENCHMARKS=ON && "
+                             f"cmake --build {build} -j8")
 
 
 class Xvfb:
