@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the program twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer), runs every test in both builds, then fuzzes the profile
-# reader for a minute. Every step runs even when an earlier one failed, so that one run
-# shows everything that is broken; the script fails when any step failed.
+# Sets up the machine (both package lists), builds the program twice (plain, with its
+# benchmarks, and with AddressSanitizer and UndefinedBehaviorSanitizer), runs every test in
+# both builds, then fuzzes the profile reader for a minute. Every step runs even when an
+# earlier one failed, so that one run shows everything that is broken; the script fails
+# when any step failed.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -30,9 +31,9 @@ run_sanitized_tests() (
     run_tests "$top/build-asan" --label-exclude bench
 )
 
-bash "$top/scripts/setup.sh" || exit 1
+bash "$top/scripts/setup.sh" run test || exit 1
 
-step "build" bash "$top/scripts/build.sh" "$top/build"
+step "build" bash "$top/scripts/build.sh" "$top/build" -DVANTOR_BENCHMARKS=ON
 step "tests" run_tests "$top/build"
 
 step "sanitized build" bash "$top/scripts/build.sh" "$top/build-asan" -DVANTOR_SANITIZE=ON
