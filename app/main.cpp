@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     vantor::ui::Application app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/vantor/icon.png")));
     // Lets desktops match the window to its menu entry.
-    app.setDesktopFileName(QStringLiteral("org.example.vantor"));
+    app.setDesktopFileName(QStringLiteral(VANTOR_APP_ID));
     std::unique_ptr<vantor::TfrmMain> frmMain;
     try {
         frmMain = std::make_unique<vantor::TfrmMain>();

@@ -1,11 +1,17 @@
-# vantor_target_defaults(target): the language level, warnings and sanitizer settings
-# every target of the project shares.
+# vantor_target_defaults(target): the language level, warnings, sanitizer settings and the
+# extra build flags (VANTOR_COMPILE_FLAGS, VANTOR_LINK_FLAGS) every target of the project
+# shares.
+separate_arguments(vantor_compile_flags UNIX_COMMAND "${VANTOR_COMPILE_FLAGS}")
+separate_arguments(vantor_link_flags UNIX_COMMAND "${VANTOR_LINK_FLAGS}")
+
 function(vantor_target_defaults target)
     target_compile_features(${target} PUBLIC cxx_std_20)
     set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                                              -Wno-sign-conversion -Werror=return-type)
     target_compile_definitions(${target} PRIVATE QT_NO_CONTEXTLESS_CONNECT QT_NO_KEYWORDS)
+    target_compile_options(${target} PRIVATE ${vantor_compile_flags})
+    target_link_options(${target} PRIVATE ${vantor_link_flags})
     if(VANTOR_SANITIZE)
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined
                                                  -fno-sanitize-recover=all -fno-omit-frame-pointer)
