@@ -1,13 +1,16 @@
 #include "fInfo.h"
 
+#include "creditLine.h"
 #include "projectLine.h"
+
+#include <QLabel>
 
 namespace vantor {
 
 namespace {
 
 constexpr ControlSettings credit{
-    .text = "Vantor, by the Vantor team, 2026",
+    .text = "Vantor", // with the version and profile folder once made: creditLine.h
     .font = FontSpec{"Garamond", 13, true},
     .colour = Qt::white,
 };
@@ -34,6 +37,8 @@ void TfrmInfo::ShowInfo() {
     showOnce<TfrmInfo>();
 }
 
-TfrmInfo::TfrmInfo() : TModalForm(layout) {}
+TfrmInfo::TfrmInfo() : TModalForm(layout) {
+    showCreditLine(*findChild<QLabel*>(QStringLiteral("Label1")));
+}
 
 } // namespace vantor

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# check_installed.sh PREFIX VERSION: checks an installed Vantor as a desktop meets it. The
-# desktop entry and the metainfo validate and agree with what is installed; the launcher,
-# started from the entry under a fresh data directory, shows the main window in a new
-# profile folder holding the starter profile, and the program ends when it is closed.
+# check_installed.sh PREFIX VERSION: checks an installed Vantor as a desktop and a person
+# meet it. The desktop entry and the metainfo validate and agree with what is installed;
+# the manual page is there; `vantor --version` says the version; the launcher, started
+# from the entry under a fresh data directory, says where the profile is and shows the
+# main window in a new profile folder holding the starter profile, and the program ends
+# when it is closed.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 prefix=$1 version=$2
 
-entry=$prefix/share/applications/org.example.vantor.desktop
-metainfo=$prefix/share/metainfo/org.example.vantor.metainfo.xml
+entries=("$prefix"/share/applications/*.desktop)
+((${#entries[@]} == 1)) || fail "not exactly one desktop entry: ${entries[*]}"
+entry=${entries[0]}
+metainfo=$prefix/share/metainfo/$(basename "$entry" .desktop).metainfo.xml
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
 appstreamcli validate-tree --no-net --strict "$prefix" || fail "appstreamcli rejects the tree"
 
@@ -31,6 +35,14 @@ done
 read -r command _ <<<"$(field Exec)"
 launcher=$prefix/bin/$command
 [[ -x $launcher ]] || fail "the entry's Exec=$command is not an installed program"
+[[ $("$prefix/bin/vantor" --version) == "vantor $version" ]] || fail "vantor --version is wrong"
+# The program keeps its own name, from which its application title comes.
+[[ -x $prefix/libexec/vantor/vantor ]] || fail "no program in $prefix/libexec/vantor"
+for page in vantor vantor-launcher; do
+    man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 | grep -q 'Users\.txt' ||
+        fail "the manual page $page.1.gz does not render or does not name the profile"
+done
+grep -q '^License: MIT' "$prefix/share/doc/vantor/copyright" || fail "no MIT copyright file"
 
 start_xvfb
 export HOME=$scratch/home XDG_DATA_HOME=$scratch/data XDG_RUNTIME_DIR=$scratch/runtime
@@ -40,6 +52,8 @@ mkdir -m 0700 "$HOME" "$XDG_RUNTIME_DIR"
 program=$!
 started+=("$program")
 check_first_start "$program" "$XDG_DATA_HOME/vantor"
+grep -q -F "profile: $XDG_DATA_HOME/vantor/Users.txt" "$scratch/program.log" ||
+    fail "the launcher did not say where the profile is"
 
 # Docks group the window under the entry by its class, and show the icon it carries.
 class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')

@@ -57,13 +57,16 @@ start_xvfb() {
 
 starter() { printf '\r\n\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n'; }
 
-# main_window PID: true once process PID shows the main window, whose id is left in
-# $window; fails the test if the process has ended.
+# main_window PID: true once the launcher PID, or the program it started, shows the main
+# window, whose id is left in $window; fails the test if the launcher has ended.
 main_window() {
     running "$1" || fail "the program ended before showing its window"
-    local title='This is a Test Project for Simple User Modelling'
-    window=$(xdotool search --all --onlyvisible --pid "$1" --name "^$title\$" | head -n1)
-    [[ -n $window ]]
+    local title='This is a Test Project for Simple User Modelling' pid
+    for pid in "$1" $(pgrep -P "$1"); do
+        window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$title\$" | head -n1)
+        [[ -n $window ]] && return 0
+    done
+    return 1
 }
 
 # check_first_start PID PROFILE: the launcher started as PID, for the first time, has

@@ -20,7 +20,7 @@ if ! debootstrap --variant=minbase bookworm "$root" >"$scratch/debootstrap.log" 
     tail -n 5 "$scratch/debootstrap.log"
     exit 77
 fi
-cp "$packages/vantor_${version}_$(dpkg --print-architecture).deb" "$root/tmp/vantor.deb"
+cp "$packages/vantor_${version}"-*_"$(dpkg --print-architecture)".deb "$root/tmp/vantor.deb"
 
 # A command array rather than a function, so that a command started in the background is
 # itself the process whose id $! gives.
@@ -33,7 +33,7 @@ fi
     /tmp/vantor.deb >>"$scratch/apt.log" 2>&1 || fail "apt cannot install the package"
 
 start_xvfb # its socket in the abstract namespace reaches into the chroot too
-read -r command _ < <(sed -n 's/^Exec=//p' "$root/usr/share/applications/org.example.vantor.desktop")
+read -r command _ < <(sed -n 's/^Exec=//p' "$root"/usr/share/applications/*.desktop)
 "${inside[@]}" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb "$command" >"$scratch/program.log" 2>&1 &
 program=$!
 started+=("$program")

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # test_package.sh PACKAGE_DIR VERSION: checks the Debian package made there. Its
-# dependencies cover every library the program links; unpacked into a fresh folder, it
+# dependencies cover every library the program links, and the fonts; unpacked into a fresh folder, it
 # holds nothing outside /usr and passes the checks of an installed program.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-deb=$1/vantor_${2}_$(dpkg --print-architecture).deb version=$2
+version=$2
+debs=("$1/vantor_${version}"-*_"$(dpkg --print-architecture)".deb)
+deb=${debs[0]}
 [[ -f $deb ]] || fail "no package $deb"
 
 outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v -e '^\./$' -e '^\./usr/' || true)
@@ -12,7 +14,7 @@ outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v -e '^\./$' -e '^\./usr
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-program=$root/usr/bin/vantor
+program=$root/usr/libexec/vantor/vantor
 
 # Each library the program asks for must come from a package the package depends on.
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -28,5 +30,8 @@ for library in $needed; do
     done
     [[ $covered == yes ]] || fail "$library ($owners) is not among the dependencies: $depends"
 done
+
+[[ $depended == *" fonts-liberation2 "* ]] || fail "the package does not depend on its fonts"
+[[ $(dpkg-deb -f "$deb" Homepage) == http* ]] || fail "the package names no homepage"
 
 bash "$(dirname "$0")/check_installed.sh" "$root/usr" "$version"

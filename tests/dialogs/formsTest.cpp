@@ -235,7 +235,9 @@ void TestDialogs::controls() {
         switch (r.kind) {
         case ControlKind::Label: {
             auto* label = qobject_cast<QLabel*>(widget);
-            QCOMPARE(label->text(), QString::fromUtf8(settings.text));
+            // The credit line gets the version and profile folder once made (creditLineTest).
+            if (dialog.layout != &TfrmInfo::layout || QByteArrayView(r.name) != "Label1")
+                QCOMPARE(label->text(), QString::fromUtf8(settings.text));
             QCOMPARE(label->palette().color(QPalette::WindowText), QColor(settings.colour));
             QVERIFY(label->wordWrap());
             QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
