@@ -4,7 +4,7 @@
 # the manual page is there; `vantor --version` says the version; the launcher, started
 # from the entry under a fresh data directory, says where the profile is and shows the
 # main window in a new profile folder holding the starter profile, and the program ends
-# when it is closed.
+# when it is closed; started over a damaged profile, it leads to the file and the fix.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 prefix=$1 version=$2
@@ -62,4 +62,27 @@ class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
     fail "the window carries no icon"
 
 check_close "$program" "$XDG_DATA_HOME/vantor"
+
+# A damaged profile: the program's error box, then the launcher's own dialog names the
+# file, the bad line and the way back, and the file stays as it was.
+profile=$XDG_DATA_HOME/vantor/Users.txt
+printf 'ann\r\n\r\n1\r\n2\r\nthree\r\n0\r\n0\r\n0\r\n' >"$profile"
+cp -p "$profile" "$scratch/damaged"
+"$launcher" >"$scratch/failed.log" 2>&1 &
+program=$!
+started+=("$program")
+shown() { box=$(xdotool search --all --onlyvisible --name "^$1\$" | head -n1) && [[ -n $box ]]; }
+wait_for 60 "the start-up error box appears" shown 'Application Error'
+python3 "$tests/close_window.py" "$box"
+if command -v zenity >/dev/null || command -v kdialog >/dev/null || command -v xmessage >/dev/null; then
+    wait_for 30 "the launcher's dialog appears" shown Vantor
+    python3 "$tests/close_window.py" "$box"
+fi
+wait_for 30 "the launcher ends" ended "$program"
+status=0
+wait "$program" || status=$?
+((status == 1)) || fail "a failed start ended with $status, not 1"
+grep -q -F "its profile $profile holds, at line 5, \"three\"" "$scratch/failed.log" ||
+    fail "the failed start was not explained"
+cmp -s "$scratch/damaged" "$profile" || fail "the damaged profile was changed"
 echo "installed program in $prefix checked"
