@@ -2,11 +2,13 @@
 
 #include "application.h"
 #include "fMain.h"
+#include "processSetup.h"
 #include "startupError.h"
 
 #include <memory>
 
 int main(int argc, char** argv) {
+    vantor::prepareProcess();
     vantor::ui::Application app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/vantor/icon.png")));
     // Lets desktops match the window to its menu entry.

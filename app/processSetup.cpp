@@ -1,0 +1,12 @@
+#include "processSetup.h"
+
+#include <csignal>
+
+namespace vantor {
+
+void prepareProcess() {
+    // Ignored, the write past the limit fails with EFBIG instead of killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace vantor
