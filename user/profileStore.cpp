@@ -1,6 +1,7 @@
 #include "profileStore.h"
 
 #include "ioErrors.h"
+#include "memoryBudget.h"
 #include "systemCalls.h"
 #include "uUser.h"
 
@@ -128,13 +129,27 @@ bool isMissingDirectory(const std::string& path) {
         ioErrorCode(directoryMissing ? ENOENT : osError, Transfer::Writing, directoryMissing));
 }
 
+// A profile of up to a mebibyte always fits; a larger one is read only when twice its size
+// fits in the memory the process may still take: the texts are held once as read and once
+// more in what the window shows of them.
+constexpr std::size_t alwaysFits = std::size_t(1) << 20;
+
+std::string bufferFor(std::size_t size) {
+    if (size > alwaysFits && size > memoryAvailable() / 2)
+        throw EInOutError(ioCode::notEnoughMemory);
+    return std::string(size, '\0');
+}
+
 std::string readWhole(const FileDescriptor& file, off_t expectedSize, const std::string& path) {
     // One byte to spare, so that the read that meets the end needs no growing.
-    std::string bytes(static_cast<std::size_t>(expectedSize) + 1, '\0');
+    std::string bytes = bufferFor(static_cast<std::size_t>(expectedSize) + 1);
     std::size_t filled = 0;
     for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(2 * bytes.size()); // the file grew while being read
+        if (filled == bytes.size()) { // the file grew while being read
+            std::string larger = bufferFor(2 * bytes.size());
+            std::copy_n(bytes.data(), filled, larger.data());
+            bytes = std::move(larger);
+        }
         const ssize_t got =
             sys(&SystemCalls::read, file.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0)

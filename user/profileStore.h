@@ -10,7 +10,9 @@ namespace vantor {
 
 // The whole contents of the file at `path` (followed through symbolic links). Opens it
 // without blocking, so that a FIFO in its place cannot hang the program, and raises 5
-// for anything but a regular file. Takes no lock.
+// for anything but a regular file. Raises 8 at once for a file larger than a mebibyte
+// whose size, twice over, exceeds the memory the process may still take (memoryBudget.h).
+// Takes no lock.
 std::string readProfileFile(const std::string& path);
 
 // Replaces the file at `path` with `bytes`, as a whole or not at all: a reader, another

@@ -12,8 +12,9 @@
 // taken as the call's outcome. A replacement close must release the descriptor whatever it
 // reports, or the callers leak it.
 //
-// The one system call outside the table: after ENOENT, the callers look at the real
-// directory to tell "the file is missing" from "its directory is missing".
+// Outside the table: after ENOENT, the callers look at the real directory to tell "the
+// file is missing" from "its directory is missing"; before reading a large profile, they
+// read the system's memory figures (memoryBudget.h).
 //
 // Not thread-safe: install a table only while no load or save runs. The program has one
 // thread; tests of concurrency use child processes, which inherit the installed table.

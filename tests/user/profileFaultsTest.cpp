@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,8 +147,55 @@ void addCallPositionRows(std::initializer_list<Scenario> scenarios) {
     }
 }
 
+// How a profile too large to hold in memory comes about.
+enum class Oversize { ClaimedSize, GrowsWhileRead, SparseFile, DataLimit };
+
+int statClaimingHugeSize(int dirFd, const char* path, struct stat* status, int flags) {
+    const int result = vantor::os::realSystemCalls().fstatat(dirFd, path, status, flags);
+    status->st_size = off_t(1) << 60;
+    return result;
+}
+
+// A file that never ends, as one another process keeps appending to.
+ssize_t readWithoutEnd(int, void* buffer, std::size_t count) {
+    std::memset(buffer, 'n', count);
+    return ssize_t(count);
+}
+
+// The figure after `key` in /proc/self/status, in bytes.
+rlim_t statusFigure(const std::string& key) {
+    const std::string status = vantor::test::fileBytes("/proc/self/status").value_or("");
+    const std::size_t at = status.find(key + ":");
+    return at == std::string::npos ? 0 : rlim_t(std::stoul(status.substr(at + key.size() + 1))) << 10;
+}
+
+// Leaves the process `headroom` bytes more of the resource than it uses now.
+bool limit(int resource, const std::string& usage, rlim_t headroom) {
+    const rlim_t used = statusFigure(usage);
+    const rlimit bound{used + headroom, used + headroom};
+    return used > 0 && ::setrlimit(resource, &bound) == 0;
+}
+
+// The limits each case runs under: little address space, except where a mebibyte-sized
+// file must seem to fit although it may not; a data limit, which only the allocation
+// itself can find out about.
+bool limitMemory(Oversize oversize) {
+    constexpr rlim_t mebibyte = 1 << 20;
+    switch (oversize) {
+    case Oversize::ClaimedSize:
+    case Oversize::GrowsWhileRead:
+        return limit(RLIMIT_AS, "VmSize", 256 * mebibyte);
+    case Oversize::SparseFile:
+        return limit(RLIMIT_AS, "VmSize", 1536 * mebibyte);
+    case Oversize::DataLimit:
+        return limit(RLIMIT_DATA, "VmData", 16 * mebibyte);
+    }
+    return false;
+}
+
 } // namespace
 
+Q_DECLARE_METATYPE(Oversize)
 Q_DECLARE_METATYPE(Scenario)
 Q_DECLARE_METATYPE(SysCall)
 Q_DECLARE_METATYPE(Repeat)
@@ -168,6 +218,8 @@ private Q_SLOTS:
     void savesWithoutUnnamedFiles();
     void rewritesInPlaceWhenRenameRefused_data();
     void rewritesInPlaceWhenRenameRefused();
+    void refusesProfileTooLargeToHold_data();
+    void refusesProfileTooLargeToHold();
 };
 
 void ProfileFaultsTest::eioEnospcOrEintrAtAnyCallLeavesProfileIntact_data() {
@@ -418,6 +470,45 @@ void ProfileFaultsTest::rewritesInPlaceWhenRenameRefused() {
     QCOMPARE(faults.calls(SysCall::Truncate), 1);
     QCOMPARE(stage.profileBytes(), newBytes);
     QCOMPARE(stage.names(), stage.namesWithProfile());
+}
+
+void ProfileFaultsTest::refusesProfileTooLargeToHold_data() {
+    QTest::addColumn<Oversize>("oversize");
+    QTest::newRow("size beyond the memory left") << Oversize::ClaimedSize;
+    QTest::newRow("file growing beyond it while read") << Oversize::GrowsWhileRead;
+    QTest::newRow("gibibyte file that twice exceeds it") << Oversize::SparseFile;
+    QTest::newRow("allocation refused by the data limit") << Oversize::DataLimit;
+}
+
+void ProfileFaultsTest::refusesProfileTooLargeToHold() {
+    QFETCH(Oversize, oversize);
+#if defined(__SANITIZE_ADDRESS__)
+    if (oversize == Oversize::DataLimit)
+        QSKIP("the address sanitizer ends the process on a refused allocation");
+#endif
+
+    Stage stage(Scenario::Load);
+    if (oversize == Oversize::SparseFile)
+        QVERIFY(::truncate(stage.link().c_str(), off_t(1) << 30) == 0);
+    if (oversize == Oversize::DataLimit)
+        QVERIFY(::truncate(stage.link().c_str(), off_t(64) << 20) == 0);
+    vantor::os::SystemCalls calls = vantor::os::realSystemCalls();
+    if (oversize == Oversize::ClaimedSize)
+        calls.fstatat = statClaimingHugeSize;
+    if (oversize == Oversize::GrowsWhileRead)
+        calls.read = readWithoutEnd;
+    const int result = vantor::test::runInChild(vantor::test::Identity::Current, [&] {
+        if (!limitMemory(oversize))
+            return -2;
+        const vantor::os::ScopedSystemCalls installed(calls);
+        try {
+            const int code = stage.run();
+            return stage.loaded() == newUser ? code : -1; // -1: a field changed
+        } catch (const std::exception&) {
+            return -3; // another error escaped the load
+        }
+    });
+    QCOMPARE(result, vantor::ioCode::notEnoughMemory);
 }
 
 QTEST_APPLESS_MAIN(ProfileFaultsTest)

@@ -1,0 +1,15 @@
+#pragma once
+// How much memory the process may still take, so that a profile too large to hold is
+// refused at once with "out of memory" rather than read until the system kills the program.
+
+#include <cstdint>
+
+namespace vantor {
+
+// The least of what the system has available, what the process's control group leaves
+// it and what its address-space limit leaves it; as good as unlimited when none of them
+// can be read. Reads the system's own figures, past the seam of systemCalls.h: they
+// explain a size, they are no I/O of the profile.
+std::uint64_t memoryAvailable();
+
+} // namespace vantor
