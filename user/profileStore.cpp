@@ -2,131 +2,50 @@
 
 #include "ioErrors.h"
 #include "memoryBudget.h"
-#include "systemCalls.h"
+#include "profileLock.h"
+#include "storeSupport.h"
 #include "uUser.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <random>
+#include <sys/random.h>
 #include <optional>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
 namespace vantor {
 namespace {
 
-using os::SystemCalls;
-using os::systemCalls;
+using namespace store;
 
 // Linux's own limit on the symbolic links it follows for one path.
 constexpr int maxSymbolicLinks = 40;
-// How long a save waits for another copy's save to finish: about a second.
-constexpr int lockAttempts = 50;
-constexpr auto lockRetryInterval = std::chrono::milliseconds(20);
 // The profile holds the password's hash: a new one is for its owner's eyes only.
 constexpr mode_t newFileMode = S_IRUSR | S_IWUSR;
 constexpr mode_t anyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
-constexpr int noDirectory = -1;
+// Names taken by someone else before a save gives up: each is drawn at random, so a clash
+// is someone else's doing, not chance.
+constexpr int nameAttempts = 16;
 
-// One call through the seam, repeated while a signal interrupts it, so that EINTR never
-// reaches the user. Not for close, which must never be repeated.
-template <typename Result, typename... Parameters, typename... Arguments>
-Result sys(Result (*SystemCalls::*entry)(Parameters...), Arguments... arguments) {
-    for (;;) {
-        const Result result = (systemCalls().*entry)(arguments...);
-        if (result >= 0 || errno != EINTR)
-            return result;
-    }
+// Hidden, and telling whose it is: ".Users.txt.vantor-" and a random suffix.
+std::string temporaryPrefix(std::string_view fileName) {
+    return "." + std::string(fileName) + ".vantor-";
 }
 
-// Owns a descriptor and closes it when dropped, unchecked: where a failing close matters,
-// closedCleanly() checks it on the way that succeeds.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) noexcept : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = other.release();
-        }
-        return *this;
-    }
-    ~FileDescriptor() { reset(); }
-
-    int get() const noexcept { return fd_; }
-    bool isOpen() const noexcept { return fd_ >= 0; }
-    int release() noexcept { return std::exchange(fd_, -1); }
-
-private:
-    void reset() noexcept {
-        if (isOpen())
-            systemCalls().close(release());
-    }
-
-    int fd_;
-};
-
-// Linux releases the descriptor even when close fails, so a close is never repeated; an
-// interrupted one has done its work. Leaves errno for the caller when it fails.
-bool closedCleanly(FileDescriptor& file) {
-    return systemCalls().close(file.release()) == 0 || errno == EINTR;
-}
-
-struct PathParts {
-    std::string directory;
-    std::string name;
-};
-
-// "a/b" is "b" in "a"; a bare name lies in the current directory; a path ending in "/"
-// names the directory itself.
-PathParts splitPath(std::string_view path) {
-    const auto slash = path.rfind('/');
-    PathParts parts;
-    if (slash == std::string_view::npos)
-        parts = {".", std::string(path)};
-    else
-        parts = {std::string(path.substr(0, std::max<std::size_t>(slash, 1))),
-                 std::string(path.substr(slash + 1))};
-    if (parts.name.empty())
-        parts.name = ".";
-    return parts;
-}
-
-// Whether a directory was deleted while open, as the current directory can be. Looks at
-// the real directory, past the seam: it explains an error, it is no I/O of the profile.
-bool isDeleted(int directory) {
-    struct stat status {};
-    return ::fstat(directory, &status) != 0 || status.st_nlink == 0;
-}
-
-bool isMissingDirectory(const std::string& path) {
-    const int directory = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0)
-        return true;
-    const bool deleted = isDeleted(directory);
-    ::close(directory);
-    return deleted;
-}
-
-[[noreturn]] void raiseReadError(int osError, const std::string& path) {
-    const bool directoryMissing =
-        osError == ENOENT && isMissingDirectory(splitPath(path).directory);
-    throw EInOutError(ioErrorCode(osError, Transfer::Reading, directoryMissing));
-}
-
-// `directory` is the target's directory, or noDirectory when it could not be opened. In
-// a deleted directory the kernel refuses a new file with ENOENT, an unnamed one with
-// EPERM: either way the cause is the missing directory.
-[[noreturn]] void raiseWriteError(int osError, int directory) {
-    const bool directoryMissing =
-        directory == noDirectory ? osError == ENOENT : isDeleted(directory);
-    throw EInOutError(
-        ioErrorCode(directoryMissing ? ENOENT : osError, Transfer::Writing, directoryMissing));
+// A temporary name nobody can guess, so nobody can take it first.
+std::string freshTemporaryName(std::string_view fileName) {
+    std::uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, 0) != sizeof random)
+        random = static_cast<std::uint64_t>(std::random_device()()) << 32 ^ std::random_device()();
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random));
+    return temporaryPrefix(fileName) + suffix;
 }
 
 // A profile of up to a mebibyte always fits; a larger one is read only when twice its size
@@ -162,19 +81,15 @@ std::string readWhole(const FileDescriptor& file, off_t expectedSize, const std:
     return bytes;
 }
 
-// The file a save replaces, symbolic links followed: its directory, open and later
-// locked for the whole save, and its name there.
-struct Target {
-    FileDescriptor directory;
-    std::string name;
-    std::optional<struct stat> existing; // nothing: there is no file of that name yet
 
-    int dir() const noexcept { return directory.get(); }
-};
-
+// Open for reading, so that it can be flushed; a directory the user may write to but not
+// list (mode 0311, a drop box) is only reached through, and cannot be flushed.
 FileDescriptor openDirectory(int at, const std::string& path) {
     FileDescriptor directory(
         sys(&SystemCalls::openat, at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0u));
+    if (!directory.isOpen() && errno == EACCES)
+        directory = FileDescriptor(
+            sys(&SystemCalls::openat, at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0u));
     if (!directory.isOpen())
         raiseWriteError(errno, noDirectory);
     return directory;
@@ -195,7 +110,7 @@ std::string linkDestination(const Target& link) {
     }
 }
 
-// Rule 4: follows symbolic links to the file they finally name; a relative link is read
+// Follows symbolic links to the file they finally name; a relative link is read
 // from the directory that holds it.
 Target resolveTarget(const std::string& path) {
     PathParts parts = splitPath(path);
@@ -220,7 +135,7 @@ Target resolveTarget(const std::string& path) {
     }
 }
 
-// Rule 3. The write bits are checked apart from access, because root may write to any file
+// The write bits are checked apart from access, because root may write to any file
 // and would otherwise replace one the user made read-only.
 void refuseUnwritableTarget(const Target& target) {
     if (!target.existing)
@@ -232,26 +147,32 @@ void refuseUnwritableTarget(const Target& target) {
         raiseWriteError(errno, target.dir());
 }
 
-// Rule 6. The lock is the directory's own and ends when the save closes it.
-void lockDirectory(const Target& target) {
-    for (int attempt = 1;; ++attempt) {
-        if (sys(&SystemCalls::flock, target.dir(), LOCK_EX | LOCK_NB) == 0)
-            return;
-        if (errno != EWOULDBLOCK)
-            raiseWriteError(errno, target.dir());
-        if (attempt == lockAttempts)
-            throw EInOutError(ioCode::sharingViolation);
-        std::this_thread::sleep_for(lockRetryInterval);
+// Under the lock no other save of the profile is preparing a file, so one found
+// under a temporary name was left by a save that died. (A new profile has no lock yet: two
+// copies creating it at the very same moment could take each other's file away, and one
+// of them would then report the failure; neither loses anything.)
+// Lists the directory past the seam: tidying up, whatever it meets, cannot harm the save.
+// Only the user's own files go, and none where the directory may not be listed.
+void removeStaleTemporaries(const Target& target) {
+    const int listing = ::openat(target.dir(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (entries == nullptr) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
     }
+    const std::string prefix = temporaryPrefix(target.name);
+    while (const dirent* entry = ::readdir(entries)) {
+        struct stat status {};
+        if (std::string_view(entry->d_name).starts_with(prefix) &&
+            ::fstatat(target.dir(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
+            sys(&SystemCalls::unlinkat, target.dir(), entry->d_name, 0);
+    }
+    ::closedir(entries);
 }
 
-// Rule 6. Under the lock no other save is preparing a file, so one found under the
-// temporary name was left by a save that died. Failing to remove it harms nothing yet.
-void removeStaleTemporary(const Target& target) {
-    sys(&SystemCalls::unlinkat, target.dir(), temporaryNameFor(target.name).c_str(), 0);
-}
-
-// Rule 7's first case: a read-only directory can still hold a writable file.
+// Where a save rewrites in place: a read-only directory can still hold a writable file.
 bool directoryTakesNewFiles(const Target& target) {
     if (sys(&SystemCalls::faccessat, target.dir(), ".", W_OK, AT_EACCESS) == 0)
         return true;
@@ -297,12 +218,17 @@ std::optional<FileDescriptor> openUnnamedBeside(const Target& target) {
     raiseWriteError(errno, target.dir());
 }
 
-FileDescriptor openNamedBeside(const Target& target, const std::string& name) {
-    FileDescriptor file(sys(&SystemCalls::openat, target.dir(), name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode));
-    if (!file.isOpen())
-        raiseWriteError(errno, target.dir());
-    return file;
+// A new named file beside the target, under a temporary name nobody held before.
+std::pair<FileDescriptor, TemporaryName> openNamedBeside(const Target& target) {
+    for (int attempt = 1;; ++attempt) {
+        std::string name = freshTemporaryName(target.name);
+        FileDescriptor file(sys(&SystemCalls::openat, target.dir(), name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode));
+        if (file.isOpen())
+            return {std::move(file), TemporaryName(target.dir(), std::move(name))};
+        if (errno != EEXIST || attempt == nameAttempts)
+            raiseWriteError(errno, target.dir());
+    }
 }
 
 void writeAll(const FileDescriptor& file, std::string_view bytes, int directory) {
@@ -316,7 +242,7 @@ void writeAll(const FileDescriptor& file, std::string_view bytes, int directory)
     }
 }
 
-// Rule 5. The mode is set for a new file too: the umask could leave it unwritable for its
+// The mode is set for a new file too: the umask could leave it unwritable for its
 // owner, and the next save would then be refused.
 void setPermissions(const FileDescriptor& file, const Target& target) {
     mode_t mode = newFileMode;
@@ -348,39 +274,40 @@ void fill(const FileDescriptor& file, const Target& target, std::string_view byt
 
 // Links the unnamed file in under `name`, through /proc, the one way an ordinary user can;
 // nothing when /proc is not mounted.
-std::optional<TemporaryName> nameUnnamed(const FileDescriptor& file, const Target& target,
-                                         const std::string& name) {
+std::optional<TemporaryName> nameUnnamed(const FileDescriptor& file, const Target& target) {
     const std::string self = "/proc/self/fd/" + std::to_string(file.get());
-    if (sys(&SystemCalls::linkat, AT_FDCWD, self.c_str(), target.dir(), name.c_str(),
-            AT_SYMLINK_FOLLOW) == 0)
-        return std::optional<TemporaryName>(std::in_place, target.dir(), name);
-    if (errno != ENOENT)
-        raiseWriteError(errno, target.dir());
-    return std::nullopt;
+    for (int attempt = 1;; ++attempt) {
+        std::string name = freshTemporaryName(target.name);
+        if (sys(&SystemCalls::linkat, AT_FDCWD, self.c_str(), target.dir(), name.c_str(),
+                AT_SYMLINK_FOLLOW) == 0)
+            return std::optional<TemporaryName>(std::in_place, target.dir(), std::move(name));
+        if (errno == ENOENT)
+            return std::nullopt;
+        if (errno != EEXIST || attempt == nameAttempts)
+            raiseWriteError(errno, target.dir());
+    }
 }
 
-// Rule 1's first half: the new contents, complete, flushed to disk and closed, under the
+// The new contents, complete, flushed to disk and closed, under the
 // temporary name.
 TemporaryName prepareBeside(const Target& target, std::string_view bytes) {
-    const std::string name = temporaryNameFor(target.name);
     if (std::optional<FileDescriptor> unnamed = openUnnamedBeside(target)) {
         fill(*unnamed, target, bytes);
-        if (std::optional<TemporaryName> named = nameUnnamed(*unnamed, target, name)) {
+        if (std::optional<TemporaryName> named = nameUnnamed(*unnamed, target)) {
             if (!closedCleanly(*unnamed))
                 raiseWriteError(errno, target.dir());
             return std::move(*named);
         }
         // It cannot be given a name here, so start again with a named file.
     }
-    FileDescriptor file = openNamedBeside(target, name);
-    TemporaryName named(target.dir(), name);
+    auto [file, named] = openNamedBeside(target);
     fill(file, target, bytes);
     if (!closedCleanly(file))
         raiseWriteError(errno, target.dir());
     return named;
 }
 
-// Rule 1's second half. False when the target cannot be renamed over, as a file
+// False when the target cannot be renamed over, as a file
 // bind-mounted into place, or one that a sticky directory keeps from this user.
 bool renameOverTarget(TemporaryName& temporary, const Target& target) {
     if (sys(&SystemCalls::renameat, target.dir(), temporary.c_str(), target.dir(),
@@ -395,13 +322,13 @@ bool renameOverTarget(TemporaryName& temporary, const Target& target) {
 
 // Makes the rename survive a crash. A failure is still reported, although readers already
 // see the new file: it may not be there after a crash. EINVAL: a file system that cannot
-// flush a directory has nothing to flush.
+// flush a directory has nothing to flush; EBADF: a directory the user may not read.
 void flushDirectory(const Target& target) {
-    if (sys(&SystemCalls::fsync, target.dir()) != 0 && errno != EINVAL)
+    if (sys(&SystemCalls::fsync, target.dir()) != 0 && errno != EINVAL && errno != EBADF)
         raiseWriteError(errno, target.dir());
 }
 
-// Rules 1 and 2. False, with nothing left behind, when the target cannot be renamed over.
+// False, with nothing left behind, when the target cannot be renamed over.
 bool replaceAtomically(const Target& target, std::string_view bytes) {
     TemporaryName temporary = prepareBeside(target, bytes);
     if (!renameOverTarget(temporary, target))
@@ -410,26 +337,19 @@ bool replaceAtomically(const Target& target, std::string_view bytes) {
     return true;
 }
 
-// Rule 7. NOT ATOMIC: a crash or a failure part-way leaves the file partly rewritten, and
+// NOT ATOMIC: a crash or a failure part-way leaves the file partly rewritten, and
 // a reader meanwhile may see a mixture. Used only where a replacement cannot work at all.
-void rewriteInPlace(const Target& target, std::string_view bytes) {
-    FileDescriptor file(sys(&SystemCalls::openat, target.dir(), target.name.c_str(),
-                            O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0u));
-    if (!file.isOpen())
+// The file is the one the lock holds, open for writing.
+void rewriteInPlace(SaveLock& lock, const Target& target, std::string_view bytes) {
+    writeAll(lock.file(), bytes, target.dir());
+    if (sys(&SystemCalls::ftruncate, lock.file().get(), static_cast<off_t>(bytes.size())) != 0)
         raiseWriteError(errno, target.dir());
-    writeAll(file, bytes, target.dir());
-    if (sys(&SystemCalls::ftruncate, file.get(), static_cast<off_t>(bytes.size())) != 0)
-        raiseWriteError(errno, target.dir());
-    flushToDisk(file, target.dir());
-    if (!closedCleanly(file))
+    flushToDisk(lock.file(), target.dir());
+    if (!lock.finish())
         raiseWriteError(errno, target.dir());
 }
 
 } // namespace
-
-std::string temporaryNameFor(std::string_view fileName) {
-    return "." + std::string(fileName) + ".vantor-new";
-}
 
 std::string readProfileFile(const std::string& path) {
     FileDescriptor file(sys(&SystemCalls::openat, AT_FDCWD, path.c_str(),
@@ -447,39 +367,18 @@ std::string readProfileFile(const std::string& path) {
     return bytes;
 }
 
-// A save never destroys the profile. The rules it keeps:
-// 1. The new contents are written to a new file beside the target (an unnamed file, linked
-//    in under the temporary name at the end, where the file system allows it; else that
-//    name, created exclusively), whole, despite short writes; flushed to disk and closed,
-//    both checked; then renamed over the target in one atomic step, and the directory
-//    flushed. A reader, another copy of the program or a crash at any moment sees the old
-//    file or the new one, never a mixture or an empty file.
-// 2. Any failure before the rename removes the new file, leaves the old one byte for byte,
-//    and raises the error of the first step that failed; a failure while cleaning up never
-//    replaces it. A failed flush is never retried on the same file.
-// 3. Refused with 5 before anything is created: a directory or other non-regular file in
-//    the target's place, and a read-only target (no write bit, or not writable for us).
-// 4. A symbolic link is written through to its final target, the new file made beside
-//    that target, and stays a link; a dangling link creates its target; a cycle raises 3.
-// 5. An existing file keeps its permission bits, and its owner where we may set it; a new
-//    file is readable and writable by its owner only. Hard links and extended attributes
-//    are not kept.
-// 6. A save holds an exclusive, advisory lock on the target's directory (not blocking,
-//    retried for about a second, then 32), so two copies never interleave their saves;
-//    under it, a temporary file a crashed save left behind is removed. Loads take no lock.
-// 7. Where no new file can take the target's place (a read-only directory holding a
-//    writable target, a target bind-mounted into place) the target is rewritten in place:
-//    from the start, then cut to length, then flushed. This one case is not atomic.
-// 8. Every descriptor is closed on every path, and none is inherited by a child process.
 void writeProfileFile(const std::string& path, std::string_view bytes) {
-    const Target target = resolveTarget(path);
+    Target target = resolveTarget(path);
     refuseUnwritableTarget(target);
-    lockDirectory(target);
-    removeStaleTemporary(target);
-    if (target.existing && !directoryTakesNewFiles(target))
-        return rewriteInPlace(target, bytes);
-    if (!replaceAtomically(target, bytes))
-        rewriteInPlace(target, bytes);
+    if (!target.existing) {
+        removeStaleTemporaries(target);
+        replaceAtomically(target, bytes); // nothing to take the place of: always succeeds
+        return;
+    }
+    SaveLock lock(target);
+    removeStaleTemporaries(target);
+    if (!directoryTakesNewFiles(target) || !replaceAtomically(target, bytes))
+        rewriteInPlace(lock, target, bytes);
 }
 
 } // namespace vantor

@@ -1,6 +1,7 @@
 #pragma once
 // The profile file on disk: reading it whole, and replacing it so that it is never lost.
-// Every system call goes through the seam in systemCalls.h. Both raise EInOutError with
+// Their system calls go through the seam in systemCalls.h, which names the few that do
+// not. Both raise EInOutError with
 // the codes of ioErrors.h and leave no descriptor open; none is inherited by children.
 
 #include <string>
@@ -17,7 +18,14 @@ std::string readProfileFile(const std::string& path);
 
 // Replaces the file at `path` with `bytes`, as a whole or not at all: a reader, another
 // copy of the program or a crash at any moment sees the old file or the new one. On
-// failure the old file is left byte for byte as it was. In particular:
+// failure the old file is left byte for byte as it was, with nothing left beside it, and
+// the error raised is that of the first step that failed. In particular:
+// - The new contents go to a new file beside the target (unnamed where the file system
+//   allows, until it is given a hidden name of the form ".Users.txt.vantor-" and a random
+//   suffix; else created under such a name), written whole, flushed to disk and closed,
+//   each step checked; then renamed over the target, and the directory flushed. A failed
+//   flush is never retried on the same file. A name somebody else took first is passed
+//   by, and a file a killed save left under such a name is removed by the next save.
 // - A directory or other non-regular file in its place, or a read-only file (no write
 //   bit at all, or not writable for this user, so root is refused too), raises 5 before
 //   anything is created.
@@ -26,15 +34,16 @@ std::string readProfileFile(const std::string& path);
 // - An existing file keeps its permission bits and, where the program may set it, its
 //   owner; a new file is readable and writable by its owner only. Hard links to the old
 //   file and its extended attributes are not carried over.
-// - Saves of two running copies do not interleave: a save holds a lock on the directory,
-//   and raises 32 when another copy holds it for more than about a second.
+// - Saves of two running copies take turns (profileLock.h): a save waits as long as
+//   another copy's saves go on, and raises 32 once the profile has stayed unchanged for
+//   several seconds while another held it. Only those who may write the profile can
+//   hold it up.
+// - A directory the user may write to but not read (a drop box) takes saves too; the
+//   rename in it cannot be flushed to disk.
 // - The one case that is not atomic: where no new file can take the old one's place (a
 //   read-only directory holding a writable file, a file bind-mounted into place), the
 //   file is rewritten in place, so that saving still works where it did before.
+// - Every descriptor is closed on every path, and none is inherited by a child process.
 void writeProfileFile(const std::string& path, std::string_view bytes);
-
-// The hidden name under which a save prepares the new contents of `fileName`, beside it.
-// A save that was killed can leave it behind; the next save removes it.
-std::string temporaryNameFor(std::string_view fileName);
 
 } // namespace vantor

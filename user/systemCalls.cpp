@@ -2,15 +2,18 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace vantor::os {
 namespace {
 
-// openat is variadic, so it needs a wrapper of fixed arity; the others are taken as they are.
+// openat and fcntl are variadic, so they need wrappers of fixed arity; the others are taken as they are.
 int openWithMode(int dirFd, const char* path, int flags, mode_t mode) {
     return ::openat(dirFd, path, flags, mode);
+}
+
+int lockCommand(int fd, int command, struct flock* lock) {
+    return ::fcntl(fd, command, lock);
 }
 
 constexpr SystemCalls realCalls{
@@ -18,7 +21,7 @@ constexpr SystemCalls realCalls{
     .fstatat = ::fstatat,
     .readlinkat = ::readlinkat,
     .faccessat = ::faccessat,
-    .flock = ::flock,
+    .fcntlLock = lockCommand,
     .read = ::read,
     .write = ::write,
     .fchown = ::fchown,

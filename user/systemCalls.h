@@ -12,14 +12,17 @@
 // taken as the call's outcome. A replacement close must release the descriptor whatever it
 // reports, or the callers leak it.
 //
-// Outside the table: after ENOENT, the callers look at the real directory to tell "the
-// file is missing" from "its directory is missing"; before reading a large profile, they
-// read the system's memory figures (memoryBudget.h).
+// Outside the table, since none of them can change the outcome of a load or save: after
+// ENOENT, the callers look at the real directory to tell "the file is missing" from "its
+// directory is missing"; before reading a large profile, they read the system's memory
+// figures (memoryBudget.h); a save lists its directory for files a killed save left
+// behind, and once done, asks whether another copy waits for its turn (profileLock.h).
 //
 // Not thread-safe: install a table only while no load or save runs. The program has one
 // thread; tests of concurrency use child processes, which inherit the installed table.
 
 #include <cstddef>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -31,7 +34,8 @@ struct SystemCalls {
     int (*fstatat)(int dirFd, const char* path, struct stat* status, int flags);
     ssize_t (*readlinkat)(int dirFd, const char* path, char* buffer, std::size_t size);
     int (*faccessat)(int dirFd, const char* path, int mode, int flags);
-    int (*flock)(int fd, int operation);
+    // fcntl with a command on locks (F_OFD_SETLK, F_OFD_GETLK) and its struct flock.
+    int (*fcntlLock)(int fd, int command, struct flock* lock);
     ssize_t (*read)(int fd, void* buffer, std::size_t count);
     ssize_t (*write)(int fd, const void* buffer, std::size_t count);
     int (*fchown)(int fd, uid_t owner, gid_t group);

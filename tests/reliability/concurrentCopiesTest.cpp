@@ -1,6 +1,7 @@
 // Two running copies of the program saving over and over while a third loads over and
 // over: every load sees one whole profile, never a mixture, a part or an error. And a copy
-// that saves while another saves back to back gets its turn at the save lock.
+// that saves while another saves back to back, or while another's save waits on a slow
+// disk, gets its turn.
 
 #include "childProcess.h"
 #include "profileStore.h"
@@ -13,8 +14,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <poll.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -73,59 +75,59 @@ std::string savingCopy(const std::string& path, const TUser (&users)[2]) {
     return {};
 }
 
-// A copy that saves back to back, each save holding the lock only until the other copy
-// has tried once more to take it: the pipe carries a byte for each failed attempt.
-int failedAttempts[2] = {-1, -1};
-bool otherCopyStoppedTrying = false;
-bool holdingSignalled = false;
-// Longer than the other copy's pause between two attempts at the lock.
-constexpr int attemptWaitMs = 300;
-
-int syncUntilOtherCopyTries(int fd) {
-    const int result = vantor::os::realSystemCalls().fsync(fd);
-    if (!std::exchange(holdingSignalled, true))
-        ChildProcess::signalParent();
-    pollfd attempt{failedAttempts[0], POLLIN, 0};
-    char byte;
-    otherCopyStoppedTrying =
-        ::poll(&attempt, 1, attemptWaitMs) != 1 || ::read(failedAttempts[0], &byte, 1) != 1;
-    return result;
+bool stopRequested(int stop) {
+    pollfd request{stop, POLLIN, 0};
+    return ::poll(&request, 1, 0) != 0; // the write end closed: the savers are done
 }
 
-int lockTellingOfFailure(int fd, int operation) {
-    const int result = vantor::os::realSystemCalls().flock(fd, operation);
-    if (result != 0 && errno == EWOULDBLOCK) {
-        const char byte = '.';
-        (void)!::write(failedAttempts[1], &byte, 1);
-        errno = EWOULDBLOCK;
-    }
-    return result;
-}
+// A copy that saves short profiles back to back, without a pause, until told to stop: it
+// takes the lock again within microseconds of letting it go, and the other copy must still
+// get its turn.
+const TUser shortUsers[] = {firstCopysUsers[0], makeUser("first again", "a", {1, 2, 3, 4, 5, 6})};
 
-std::string savingUntilOtherCopyStops(const std::string& path, const TUser (&users)[2]) {
-    vantor::os::SystemCalls calls = vantor::os::realSystemCalls();
-    calls.fsync = syncUntilOtherCopyTries;
-    const vantor::os::ScopedSystemCalls installed(calls);
-    for (int i = 0; !otherCopyStoppedTrying; ++i) {
-        const int code = vantor::test::errorCodeOf([&] { users[i % 2].SaveToFile(path); });
+std::string savingUntilStopped(const std::string& path, const TUser (&users)[2], int stop) {
+    int saves = 0;
+    for (; !stopRequested(stop) && saves < 100000; ++saves) {
+        const int code = vantor::test::errorCodeOf([&] { users[saves % 2].SaveToFile(path); });
         if (code != 0)
-            return failedSave(i + 1, code);
+            return failedSave(saves + 1, code);
+        if (saves == 0)
+            ChildProcess::signalParent();
     }
-    return {};
+    return std::to_string(saves);
 }
 
-std::string savingOnce(const std::string& path, const TUser& user) {
+// A disk that takes its time: the first flush of a file waits this long.
+constexpr auto slowFlush = std::chrono::milliseconds(1200);
+bool flushedSlowly = false;
+
+int slowSync(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && !std::exchange(flushedSlowly, true)) {
+        ChildProcess::signalParent(); // it holds the lock now
+        std::this_thread::sleep_for(slowFlush);
+    }
+    return vantor::os::realSystemCalls().fsync(fd);
+}
+
+std::string savingSlowly(const std::string& path, const TUser& user) {
     vantor::os::SystemCalls calls = vantor::os::realSystemCalls();
-    calls.flock = lockTellingOfFailure;
+    calls.fsync = slowSync;
     const vantor::os::ScopedSystemCalls installed(calls);
     const int code = vantor::test::errorCodeOf([&] { user.SaveToFile(path); });
     return code != 0 ? failedSave(1, code) : std::string();
 }
 
-bool stopRequested(int stop) {
-    pollfd request{stop, POLLIN, 0};
-    return ::poll(&request, 1, 0) != 0; // the write end closed: the savers are done
+// One save, and how long it waited for its turn.
+std::string savingOnce(const std::string& path, const TUser& user) {
+    const auto start = std::chrono::steady_clock::now();
+    const int code = vantor::test::errorCodeOf([&] { user.SaveToFile(path); });
+    if (code != 0)
+        return failedSave(1, code);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(spent).count());
 }
+
 
 constexpr std::string_view allLoadsWhole = "every load whole: ";
 
@@ -161,6 +163,7 @@ class ConcurrentCopiesTest : public QObject {
 private Q_SLOTS:
     void everyLoadSeesOneWholeProfile();
     void copyGetsTurnBetweenAnotherCopysSaves();
+    void waitsForSlowSaveOfAnotherCopy();
 };
 
 void ConcurrentCopiesTest::everyLoadSeesOneWholeProfile() {
@@ -200,26 +203,49 @@ void ConcurrentCopiesTest::copyGetsTurnBetweenAnotherCopysSaves() {
     QVERIFY(dir.isValid());
     const std::string path = dir.path().toStdString() + "/Users.txt";
     initialUser.SaveToFile(path);
-    QVERIFY(::pipe(failedAttempts) == 0);
 
-    ChildProcess saving([&] { return savingUntilOtherCopyStops(path, firstCopysUsers); });
-    QVERIFY(saving.waitForSignal()); // it holds the lock now
-    ChildProcess other([&] { return savingOnce(path, secondCopysUsers[0]); });
+    constexpr int rounds = 20;
+    std::vector<std::string> waits;
+    for (int round = 0; round < rounds; ++round) {
+        int stop[2];
+        QVERIFY(::pipe(stop) == 0);
+        ChildProcess saving([&] {
+            ::close(stop[1]);
+            return savingUntilStopped(path, shortUsers, stop[0]);
+        });
+        ::close(stop[0]);
+        QVERIFY(saving.waitForSignal()); // it saves back to back now
+        ChildProcess other([&] { return savingOnce(path, secondCopysUsers[0]); });
+        const std::string otherReport = other.join();
+        ::close(stop[1]);
+        const std::string savingReport = saving.join();
+        QVERIFY2(!savingReport.starts_with("save"), savingReport.c_str());
+        QVERIFY2(!otherReport.starts_with("save"), otherReport.c_str());
+        waits.push_back(otherReport);
+    }
+    std::sort(waits.begin(), waits.end(), [](const std::string& a, const std::string& b) {
+        return std::stol(a) < std::stol(b);
+    });
+    qInfo("the other copy's save, beside one saving back to back, took %s us at the median and "
+          "%s us at most over %d rounds",
+          waits[waits.size() / 2].c_str(), waits.back().c_str(), rounds);
+}
+
+void ConcurrentCopiesTest::waitsForSlowSaveOfAnotherCopy() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = dir.path().toStdString() + "/Users.txt";
+    initialUser.SaveToFile(path);
+
+    ChildProcess slow([&] { return savingSlowly(path, firstCopysUsers[0]); });
+    QVERIFY(slow.waitForSignal()); // it holds the lock, flushing
+    ChildProcess other([&] { return savingOnce(path, secondCopysUsers[1]); });
     const std::string otherReport = other.join();
-    const std::string savingReport = saving.join();
-    ::close(failedAttempts[0]);
-    ::close(failedAttempts[1]);
-
-    QCOMPARE(savingReport, std::string());
-    // No save holds the lock for more than one of the other copy's attempts, and the lock
-    // is free between two saves: the other copy's save should find it free in time.
-    QEXPECT_FAIL("",
-                 "lockDirectory (user/profileStore.cpp) tries the lock every 20 ms without "
-                 "waiting on it, and a copy saving back to back takes it again within "
-                 "microseconds of letting it go: the other copy never finds it free and gives "
-                 "up with 32 after about a second",
-                 Continue);
-    QCOMPARE(otherReport, std::string());
+    QCOMPARE(slow.join(), std::string());
+    QVERIFY2(!otherReport.starts_with("save"), otherReport.c_str());
+    TUser last;
+    last.LoadFromFile(path);
+    QCOMPARE(last, secondCopysUsers[1]);
 }
 
 QTEST_APPLESS_MAIN(ConcurrentCopiesTest)

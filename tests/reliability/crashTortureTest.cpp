@@ -97,7 +97,6 @@ void CrashTortureTest::killedSaveLeavesOneWholeProfile() {
     QVERIFY(dir.isValid());
     const std::string top = dir.path().toStdString();
     const std::string path = top + "/Users.txt";
-    const std::string temporary = vantor::temporaryNameFor("Users.txt");
     const TUser other = longUser();
     const std::string shortBytes = vantor::formatProfile(shortUser);
     const std::string longBytes = vantor::formatProfile(other);
@@ -125,7 +124,9 @@ void CrashTortureTest::killedSaveLeavesOneWholeProfile() {
             QFAIL(("kill " + std::to_string(kill) + " left " + describe(left)).c_str());
         Names names = vantor::test::directoryEntries(top);
         sawLong += left == longBytes;
-        sawTemporary += std::erase(names, temporary) > 0;
+        sawTemporary += std::erase_if(names, [](const std::string& name) {
+            return name.starts_with(".Users.txt.vantor-");
+        }) > 0;
         QCOMPARE(names, Names{"Users.txt"});
 
         QCOMPARE(vantor::test::errorCodeOf([&] { shortUser.SaveToFile(path); }), 0);

@@ -115,6 +115,7 @@ struct CleanRun {
     std::vector<int> counts;
     std::vector<bool> closeIsOfDirectory;   // closing what was only read through
     std::vector<bool> accessIsOfDirectory;  // may the directory take new files?
+    std::vector<bool> openIsOfDirectory;    // one not to be read may still be passed through
 };
 
 CleanRun* recording = nullptr;
@@ -122,8 +123,14 @@ os::SystemCalls recordingBeneath;
 
 int recordingClose(int fd) {
     struct stat status {};
-    recording->closeIsOfDirectory.push_back(::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode));
+    recording->closeIsOfDirectory.push_back(
+        ::fstat(fd, &status) == 0 && (S_ISDIR(status.st_mode) || status.st_nlink == 0));
     return recordingBeneath.close(fd);
+}
+
+int recordingOpen(int dirFd, const char* path, int flags, mode_t mode) {
+    recording->openIsOfDirectory.push_back((flags & O_DIRECTORY) != 0);
+    return recordingBeneath.openat(dirFd, path, flags, mode);
 }
 
 int recordingAccess(int dirFd, const char* path, int mode, int flags) {
@@ -139,6 +146,7 @@ CleanRun cleanRunOf(Scenario scenario) {
     os::SystemCalls calls = recordingBeneath;
     calls.close = recordingClose;
     calls.faccessat = recordingAccess;
+    calls.openat = recordingOpen;
     const os::ScopedSystemCalls installed(calls);
     FaultInjector counting;
     const bool clean = !stage.run();
@@ -152,8 +160,10 @@ CleanRun cleanRunOf(Scenario scenario) {
 
 // Whether the code may rightly carry on when this call fails with `osError`: the removal
 // of a temporary name (the stale one, or after an earlier error), the close of a
-// directory, and a directory that will not take new files, where the profile is rewritten
-// in place instead.
+// directory or of the profile a save replaced, a directory that will not take new files,
+// where the profile is rewritten in place instead, a directory the user may not read,
+// which a save only passes through, and a lock refused with EACCES, which is how some
+// systems say that another holds it (here nobody does, so the save goes ahead).
 bool mayCarryOn(const CleanRun& clean, SysCall call, int nth, int osError) {
     const auto at = std::size_t(nth - 1);
     switch (call) {
@@ -163,6 +173,10 @@ bool mayCarryOn(const CleanRun& clean, SysCall call, int nth, int osError) {
         return clean.closeIsOfDirectory[at];
     case SysCall::Access:
         return clean.accessIsOfDirectory[at] && osError == EACCES;
+    case SysCall::Open:
+        return clean.openIsOfDirectory[at] && osError == EACCES;
+    case SysCall::Lock:
+        return osError == EACCES;
     default:
         return false;
     }

@@ -43,7 +43,7 @@ const SystemCalls standIns{
     .fstatat = StandIn<SysCall::Stat, &SystemCalls::fstatat>::call,
     .readlinkat = StandIn<SysCall::ReadLink, &SystemCalls::readlinkat>::call,
     .faccessat = StandIn<SysCall::Access, &SystemCalls::faccessat>::call,
-    .flock = StandIn<SysCall::Lock, &SystemCalls::flock>::call,
+    .fcntlLock = StandIn<SysCall::Lock, &SystemCalls::fcntlLock>::call,
     .read = StandIn<SysCall::Read, &SystemCalls::read>::call,
     .write = StandIn<SysCall::Write, &SystemCalls::write>::call,
     .fchown = StandIn<SysCall::Chown, &SystemCalls::fchown>::call,
@@ -73,7 +73,7 @@ const char* sysCallName(SysCall call) {
     case SysCall::Access:
         return "faccessat";
     case SysCall::Lock:
-        return "flock";
+        return "fcntl";
     case SysCall::Read:
         return "read";
     case SysCall::Write:

@@ -46,7 +46,7 @@ struct PlannedFault {
 std::vector<PlannedFault> pathChoosingFaults(Scenario scenario) {
     switch (scenario) {
     case Scenario::SaveWithoutUnnamedFiles:
-        return {{SysCall::Open, 2, EOPNOTSUPP}};
+        return {{SysCall::Open, 3, EOPNOTSUPP}};
     case Scenario::SaveInPlace:
         return {{SysCall::Rename, 1, EBUSY}};
     default:
@@ -78,9 +78,11 @@ void planPathChoosingFaults(FaultInjector& faults, Scenario scenario) {
 
 std::vector<bool> closedDirectories;
 
+// A directory, or the profile a save replaced, which it only locked.
 int recordingClose(int fd) {
     struct stat status {};
-    closedDirectories.push_back(::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode));
+    closedDirectories.push_back(::fstat(fd, &status) == 0 &&
+                                (S_ISDIR(status.st_mode) || status.st_nlink == 0));
     return vantor::os::realSystemCalls().close(fd);
 }
 
@@ -434,8 +436,8 @@ void ProfileFaultsTest::savesWithoutUnnamedFiles_data() {
     QTest::addColumn<int>("nth");
     QTest::addColumn<int>("osError");
 
-    QTest::newRow("file system without unnamed files") << SysCall::Open << 2 << EOPNOTSUPP;
-    QTest::newRow("kernel older than unnamed files") << SysCall::Open << 2 << EISDIR;
+    QTest::newRow("file system without unnamed files") << SysCall::Open << 3 << EOPNOTSUPP;
+    QTest::newRow("kernel older than unnamed files") << SysCall::Open << 3 << EISDIR;
     QTest::newRow("no /proc to name the unnamed file by") << SysCall::Link << 1 << ENOENT;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <random>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -126,8 +127,12 @@ private Q_SLOTS:
 
     void refusesWhileAnotherCopyHoldsTheLock();
     void waitsBrieflyForAnotherCopysSave();
+    void readersCannotHoldSavesUp_data();
+    void readersCannotHoldSavesUp();
     void loadsWhileAnotherCopyHoldsTheLock();
     void removesFileLeftByCrashedSave();
+    void ordinaryUserSavesDespiteOthers_data();
+    void ordinaryUserSavesDespiteOthers();
 
 private:
     std::string path(const std::string& name = "Users.txt") const {
@@ -544,14 +549,84 @@ void ProfileFilesTest::loadsThroughLink() {
     QCOMPARE(loaded, example);
 }
 
+namespace {
+
+// What another process does to the profile while a save runs: another copy's save holds a
+// write lock on the profile's first byte; anyone who may read the profile or its folder
+// can take a read lock there, or lock the folder.
+enum class Holder { CopySaving, ReaderLockingProfile, ReaderLockingDirectory };
+
+bool lockAs(Holder holder, const std::string& profile, const std::string& directory) {
+    if (holder == Holder::ReaderLockingDirectory) {
+        const int folder = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+        return folder >= 0 && ::flock(folder, LOCK_EX) == 0;
+    }
+    const bool copy = holder == Holder::CopySaving;
+    const int file = ::open(profile.c_str(), copy ? O_WRONLY : O_RDONLY);
+    struct flock range {};
+    range.l_type = copy ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = 1;
+    return file >= 0 && ::fcntl(file, F_OFD_SETLK, &range) == 0;
+}
+
+// A process that holds its lock, as `nobody` unless it is a copy of the program, from
+// construction until it is told to let go or `holdFor` has passed.
+class LockHolder {
+public:
+    LockHolder(Holder holder, const std::string& profile, const std::string& directory,
+               int holdForMs = 60'000) {
+        int locked[2];
+        if (::pipe(locked) != 0 || ::pipe(release_) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(locked[0]);
+            ::close(release_[1]);
+            const bool asNobody = holder != Holder::CopySaving && ::geteuid() == 0;
+            const bool dropped = !asNobody || (::setgid(vantor::test::nobodyGid()) == 0 &&
+                                               ::setuid(vantor::test::nobodyUid()) == 0);
+            const char ready = dropped && lockAs(holder, profile, directory) ? 'y' : 'n';
+            if (::write(locked[1], &ready, 1) == 1) {
+                pollfd released{release_[0], POLLIN, 0};
+                ::poll(&released, 1, holdForMs);
+            }
+            ::_exit(0);
+        }
+        ::close(locked[1]);
+        ::close(release_[0]);
+        char ready = 0;
+        locked_ = ::read(locked[0], &ready, 1) == 1 && ready == 'y';
+        ::close(locked[0]);
+    }
+    ~LockHolder() {
+        ::close(release_[1]);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+    bool locked_ = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Holder)
+
 void ProfileFilesTest::refusesWhileAnotherCopyHoldsTheLock() {
     QVERIFY(vantor::test::writeFileBytes(path(), oldBytes));
-    // A lock belongs to an open directory, so a second open of it stands for another copy.
-    const int otherCopy = ::open(dirPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QVERIFY(::flock(otherCopy, LOCK_EX) == 0);
-
-    const int code = run(Operation::Save, path());
-    ::close(otherCopy);
+    int code = 0;
+    {
+        const LockHolder otherCopy(Holder::CopySaving, path(), dirPath());
+        QVERIFY(otherCopy.locked());
+        code = run(Operation::Save, path());
+    }
     QCOMPARE(code, ioCode::sharingViolation);
     QCOMPARE(fileBytes(path()), oldBytes);
     QCOMPARE(vantor::test::directoryEntries(dirPath()), std::vector<std::string>{"Users.txt"});
@@ -560,46 +635,102 @@ void ProfileFilesTest::refusesWhileAnotherCopyHoldsTheLock() {
 }
 
 void ProfileFilesTest::waitsBrieflyForAnotherCopysSave() {
-    int locked[2];
-    QVERIFY(::pipe(locked) == 0);
-    const pid_t otherCopy = ::fork();
-    if (otherCopy == 0) {
-        const int directory = ::open(dirPath().c_str(), O_RDONLY | O_DIRECTORY);
-        const char ready = ::flock(directory, LOCK_EX) == 0 ? 'y' : 'n';
-        if (::write(locked[1], &ready, 1) == 1)
-            ::usleep(200'000);
-        ::_exit(0);
-    }
-    ::close(locked[1]);
-    char ready = 0;
-    QCOMPARE(::read(locked[0], &ready, 1), ssize_t(1));
-    ::close(locked[0]);
-    QCOMPARE(ready, 'y');
+    QVERIFY(vantor::test::writeFileBytes(path(), oldBytes));
+    const LockHolder otherCopy(Holder::CopySaving, path(), dirPath(), 1500);
+    QVERIFY(otherCopy.locked());
+    QCOMPARE(run(Operation::Save, path()), 0);
+    QCOMPARE(fileBytes(path()), exampleBytes);
+}
 
-    const int code = run(Operation::Save, path());
-    ::waitpid(otherCopy, nullptr, 0);
-    QCOMPARE(code, 0);
+void ProfileFilesTest::readersCannotHoldSavesUp_data() {
+    QTest::addColumn<Holder>("holder");
+    QTest::newRow("reader read-locking the profile") << Holder::ReaderLockingProfile;
+    QTest::newRow("reader locking the folder") << Holder::ReaderLockingDirectory;
+}
+
+void ProfileFilesTest::readersCannotHoldSavesUp() {
+    if (!isRoot())
+        QSKIP("needs root, to lock as another user");
+    QFETCH(Holder, holder);
+
+    QVERIFY(vantor::test::writeFileBytes(path(), oldBytes, 0644));
+    const LockHolder reader(holder, path(), dirPath());
+    QVERIFY(reader.locked());
+    QCOMPARE(run(Operation::Save, path()), 0);
     QCOMPARE(fileBytes(path()), exampleBytes);
 }
 
 void ProfileFilesTest::loadsWhileAnotherCopyHoldsTheLock() {
     QVERIFY(vantor::test::writeFileBytes(path(), exampleBytes));
-    const int otherCopy = ::open(dirPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    QVERIFY(::flock(otherCopy, LOCK_EX) == 0);
+    const LockHolder otherCopy(Holder::CopySaving, path(), dirPath());
+    QVERIFY(otherCopy.locked());
     TUser loaded;
-    const int code = errorCodeOf([&] { loaded.LoadFromFile(path()); });
-    ::close(otherCopy);
-    QCOMPARE(code, 0);
+    QCOMPARE(errorCodeOf([&] { loaded.LoadFromFile(path()); }), 0);
     QCOMPARE(loaded, example);
 }
 
 void ProfileFilesTest::removesFileLeftByCrashedSave() {
     QVERIFY(vantor::test::writeFileBytes(path(), oldBytes));
-    QVERIFY(vantor::test::writeFileBytes(path(vantor::temporaryNameFor("Users.txt")), "half"));
+    QVERIFY(vantor::test::writeFileBytes(path(".Users.txt.vantor-5f3a9c0e21d7b468"), "half"));
 
     example.SaveToFile(path());
     QCOMPARE(fileBytes(path()), exampleBytes);
     QCOMPARE(vantor::test::directoryEntries(dirPath()), std::vector<std::string>{"Users.txt"});
+}
+
+namespace {
+
+// What the user's own profile folder is like, or what another user has put in it.
+enum class Surroundings {
+    DropBoxFolder,             // mode 0311: the user may write to it but not list it
+    DropBoxFolderWithoutProfile,
+    OthersFileUnderOldTemporaryName,
+    OthersFolderUnderTemporaryPrefix,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Surroundings)
+
+void ProfileFilesTest::ordinaryUserSavesDespiteOthers_data() {
+    QTest::addColumn<Surroundings>("surroundings");
+    using enum Surroundings;
+    QTest::newRow("folder to write to but not to list") << DropBoxFolder;
+    QTest::newRow("new profile in a folder to write to but not to list")
+        << DropBoxFolderWithoutProfile;
+    QTest::newRow("another user's file under the fixed name of old") << OthersFileUnderOldTemporaryName;
+    QTest::newRow("another user's folder under the temporary names' prefix")
+        << OthersFolderUnderTemporaryPrefix;
+}
+
+void ProfileFilesTest::ordinaryUserSavesDespiteOthers() {
+    if (!isRoot())
+        QSKIP("needs root, to give files to another user");
+    QFETCH(Surroundings, surroundings);
+
+    const uid_t nobody = vantor::test::nobodyUid();
+    const gid_t nogroup = vantor::test::nobodyGid();
+    QVERIFY(::chmod(dirPath().c_str(), 0777) == 0);
+    if (surroundings != Surroundings::DropBoxFolderWithoutProfile) {
+        QVERIFY(vantor::test::writeFileBytes(path(), oldBytes, 0600));
+        QVERIFY(::chown(path().c_str(), nobody, nogroup) == 0);
+    }
+    if (surroundings == Surroundings::OthersFileUnderOldTemporaryName)
+        QVERIFY(vantor::test::writeFileBytes(path(".Users.txt.vantor-new"), "mine", 0600));
+    if (surroundings == Surroundings::OthersFolderUnderTemporaryPrefix)
+        QVERIFY(::mkdir(path(".Users.txt.vantor-").c_str(), 0700) == 0);
+    const bool dropBox = surroundings == Surroundings::DropBoxFolder ||
+                         surroundings == Surroundings::DropBoxFolderWithoutProfile;
+    if (dropBox)
+        QVERIFY(::chown(dirPath().c_str(), nobody, nogroup) == 0 &&
+                ::chmod(dirPath().c_str(), 0311) == 0);
+    const auto entriesBefore = vantor::test::directoryEntries(dirPath());
+
+    QCOMPARE(runInChild(Identity::Nobody, [&] { return run(Operation::Save, path()); }), 0);
+    QCOMPARE(fileBytes(path()), exampleBytes);
+    QCOMPARE(statusOf(path()).st_uid, nobody);
+    if (!dropBox)
+        QCOMPARE(vantor::test::directoryEntries(dirPath()), entriesBefore);
 }
 
 QTEST_APPLESS_MAIN(ProfileFilesTest)

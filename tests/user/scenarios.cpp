@@ -1,7 +1,5 @@
 #include "scenarios.h"
 
-#include "profileStore.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +29,7 @@ const char* nameOf(Scenario scenario) {
 }
 
 bool isTemporaryName(const std::string& name) {
-    return name == temporaryNameFor("Users.txt") || name == "b/" + temporaryNameFor("real.txt");
+    return name.starts_with(".Users.txt.vantor-") || name.starts_with("b/.real.txt.vantor-");
 }
 
 ScenarioStage::ScenarioStage(Scenario scenario) : scenario_(scenario) {

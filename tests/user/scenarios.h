@@ -50,7 +50,8 @@ inline bool isLoad(Scenario scenario) {
     return scenario == Scenario::Load;
 }
 
-// The temporary name a save uses beside the profile, where the stage keeps it.
+// Whether the name is one a save prepares a new profile under: hidden, naming the profile
+// and the program, with a suffix of its own.
 bool isTemporaryName(const std::string& name);
 
 // A directory of its own set up for one scenario, with the old profile where the scenario
