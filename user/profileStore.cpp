@@ -110,6 +110,19 @@ std::string linkDestination(const Target& link) {
     }
 }
 
+// The kernel's rule for links in shared folders (fs.protected_symlinks), which it cannot
+// apply to links the save follows itself: in a sticky folder that anyone may write to, a
+// link is followed only when it belongs to the user or to the folder's owner. Anyone else
+// could have put it there, to make the save replace a file of their choosing.
+void refuseUntrustedLink(const Target& link, const struct stat& linkStatus) {
+    struct stat folder {};
+    if (sys(&SystemCalls::fstatat, link.dir(), "", &folder, AT_EMPTY_PATH) != 0)
+        raiseWriteError(errno, link.dir());
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    if (shared && linkStatus.st_uid != ::geteuid() && linkStatus.st_uid != folder.st_uid)
+        throw EInOutError(ioCode::accessDenied);
+}
+
 // Follows symbolic links to the file they finally name; a relative link is read
 // from the directory that holds it.
 Target resolveTarget(const std::string& path) {
@@ -129,6 +142,7 @@ Target resolveTarget(const std::string& path) {
         }
         if (linksFollowed == maxSymbolicLinks)
             raiseWriteError(ELOOP, target.dir());
+        refuseUntrustedLink(target, status);
         PathParts next = splitPath(linkDestination(target));
         target.directory = openDirectory(target.dir(), next.directory);
         target.name = std::move(next.name);

@@ -30,7 +30,9 @@ std::string readProfileFile(const std::string& path);
 //   bit at all, or not writable for this user, so root is refused too), raises 5 before
 //   anything is created.
 // - A symbolic link is written through to its final target and stays a link; a dangling
-//   one creates its target; a cycle raises 3.
+//   one creates its target; a cycle raises 3. In a sticky folder anyone may write to, a
+//   link that belongs neither to the user nor to the folder's owner raises 5, as the
+//   kernel refuses to follow it (fs.protected_symlinks).
 // - An existing file keeps its permission bits and, where the program may set it, its
 //   owner; a new file is readable and writable by its owner only. Hard links to the old
 //   file and its extended attributes are not carried over.

@@ -132,6 +132,8 @@ private Q_SLOTS:
     void loadsWhileAnotherCopyHoldsTheLock();
     void removesFileLeftByCrashedSave();
     void ordinaryUserSavesDespiteOthers_data();
+    void followsLinksInSharedFoldersAsTheKernelWould_data();
+    void followsLinksInSharedFoldersAsTheKernelWould();
     void ordinaryUserSavesDespiteOthers();
 
 private:
@@ -731,6 +733,43 @@ void ProfileFilesTest::ordinaryUserSavesDespiteOthers() {
     QCOMPARE(statusOf(path()).st_uid, nobody);
     if (!dropBox)
         QCOMPARE(vantor::test::directoryEntries(dirPath()), entriesBefore);
+}
+
+void ProfileFilesTest::followsLinksInSharedFoldersAsTheKernelWould_data() {
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("folderIsNobodys");
+    QTest::addColumn<bool>("linkIsNobodys");
+    QTest::addColumn<bool>("followed");
+
+    // The saving user is root; `nobody` stands for anyone else.
+    QTest::newRow("sticky shared folder, someone else's link") << 01777 << false << true << false;
+    QTest::newRow("sticky shared folder, own link") << 01777 << false << false << true;
+    QTest::newRow("sticky shared folder, the folder owner's link") << 01777 << true << true << true;
+    QTest::newRow("shared folder, not sticky") << 0777 << false << true << true;
+    QTest::newRow("sticky folder others may not write to") << 01755 << false << true << true;
+}
+
+void ProfileFilesTest::followsLinksInSharedFoldersAsTheKernelWould() {
+    if (!isRoot())
+        QSKIP("needs root, to give links to another user");
+    QFETCH(int, folderMode);
+    QFETCH(bool, folderIsNobodys);
+    QFETCH(bool, linkIsNobodys);
+    QFETCH(bool, followed);
+
+    QVERIFY(::mkdir(path("shared").c_str(), mode_t(folderMode)) == 0);
+    QVERIFY(::chmod(path("shared").c_str(), mode_t(folderMode)) == 0);
+    if (folderIsNobodys)
+        QVERIFY(::chown(path("shared").c_str(), vantor::test::nobodyUid(), vantor::test::nobodyGid()) == 0);
+    QVERIFY(vantor::test::writeFileBytes(path("chosen.txt"), oldBytes, 0644));
+    const std::string link = path("shared/Users.txt");
+    QVERIFY(::symlink(path("chosen.txt").c_str(), link.c_str()) == 0);
+    if (linkIsNobodys)
+        QVERIFY(::lchown(link.c_str(), vantor::test::nobodyUid(), vantor::test::nobodyGid()) == 0);
+
+    QCOMPARE(run(Operation::Save, link), followed ? 0 : ioCode::accessDenied);
+    QCOMPARE(fileBytes(path("chosen.txt")), followed ? exampleBytes : oldBytes);
+    QVERIFY(S_ISLNK(statusOf(link).st_mode));
 }
 
 QTEST_APPLESS_MAIN(ProfileFilesTest)
