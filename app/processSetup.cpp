@@ -1,5 +1,7 @@
 #include "processSetup.h"
 
+#include "descriptorReserve.h"
+
 #include <csignal>
 
 namespace vantor {
@@ -7,6 +9,7 @@ namespace vantor {
 void prepareProcess() {
     // Ignored, the write past the limit fails with EFBIG instead of killing the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    ui::reserveDescriptors();
 }
 
 } // namespace vantor

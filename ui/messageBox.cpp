@@ -1,5 +1,7 @@
 #include "messageBox.h"
 
+#include "descriptorReserve.h"
+
 #include <QMessageBox>
 
 namespace vantor::ui {
@@ -23,6 +25,7 @@ QMessageBox::Icon qtIcon(MessageIcon icon) {
 } // namespace
 
 void showMessageBox(const MessageBoxRequest& request) {
+    const ScopedReserveRelease descriptorsForTheBox;
     if (currentHook()) {
         currentHook()(request);
         return;

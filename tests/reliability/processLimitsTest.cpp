@@ -1,7 +1,9 @@
 // The program under the limits a user or an administrator can set on its process: what
-// the start-up prepares lets a save that meets a limit report it, and the program goes on.
+// the start-up prepares lets a save that meets a limit report it in a box, and the program
+// goes on.
 
 #include "childProcess.h"
+#include "messageBox.h"
 #include "processSetup.h"
 #include "profileFormat.h"
 #include "recordTesting.h"
@@ -12,7 +14,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using vantor::TUser;
 using vantor::test::makeUser;
@@ -51,6 +55,55 @@ std::string saveUnderFileSizeLimit(const std::string& path) {
     return {};
 }
 
+// In the child, as the program runs after its start-up: with every descriptor in use, a
+// save is refused with 4 and holds none back, and the box that reports it can open the
+// descriptors a box needs.
+// The soft limit on descriptors set to `limit`; false when it cannot be.
+bool limitDescriptors(rlim_t limit) {
+    rlimit limits{};
+    if (::getrlimit(RLIMIT_NOFILE, &limits) != 0)
+        return false;
+    limits.rlim_cur = limit;
+    return ::setrlimit(RLIMIT_NOFILE, &limits) == 0;
+}
+
+// How many descriptors a message box, shown now, could open; at most `enough`.
+int descriptorsForBox(int enough) {
+    int opened = 0;
+    const vantor::ui::ScopedMessageBoxHook box([&](const vantor::ui::MessageBoxRequest&) {
+        for (int fd; opened < enough && (fd = ::open("/dev/null", O_RDONLY)) >= 0; ++opened)
+            ::close(fd);
+    });
+    vantor::ui::showMessageBox(
+        {QStringLiteral("Vantor"), QStringLiteral("Too many open files."), vantor::ui::MessageIcon::Error});
+    return opened;
+}
+
+// In the child, as the program runs after its start-up: with every descriptor in use, a
+// save is refused with 4 and holds none back, and the box that reports it can open the
+// descriptors a box needs.
+std::string saveWithoutDescriptors(const std::string& path) {
+    vantor::prepareProcess();
+    const int descriptors = vantor::test::openDescriptorCount();
+    rlimit before{};
+    ::getrlimit(RLIMIT_NOFILE, &before);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    if (!limitDescriptors(rlim_t(lowestFree)))
+        return std::string("setrlimit: ") + std::strerror(errno);
+    const int refused = vantor::test::errorCodeOf([&] { shortUser.SaveToFile(path); });
+    constexpr int enough = 4;
+    const int forBox = descriptorsForBox(enough);
+    limitDescriptors(before.rlim_cur);
+    if (std::string failure = codeReport("the save", refused, 4); !failure.empty())
+        return failure;
+    if (forBox < enough)
+        return "the box could open " + std::to_string(forBox) + " descriptors";
+    if (vantor::test::openDescriptorCount() != descriptors)
+        return "the save or the box kept descriptors, or the reserve was not taken back";
+    return {};
+}
+
 } // namespace
 
 class ProcessLimitsTest : public QObject {
@@ -58,6 +111,7 @@ class ProcessLimitsTest : public QObject {
 
 private Q_SLOTS:
     void saveBeyondFileSizeLimitReportsDiskFull();
+    void boxShowsWithoutFreeDescriptors();
 };
 
 void ProcessLimitsTest::saveBeyondFileSizeLimitReportsDiskFull() {
@@ -67,6 +121,16 @@ void ProcessLimitsTest::saveBeyondFileSizeLimitReportsDiskFull() {
     oldUser.SaveToFile(path);
     QCOMPARE(vantor::test::reportFromChild(false, [&] { return saveUnderFileSizeLimit(path); }),
              std::string());
+}
+
+void ProcessLimitsTest::boxShowsWithoutFreeDescriptors() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = dir.path().toStdString() + "/Users.txt";
+    oldUser.SaveToFile(path);
+    QCOMPARE(vantor::test::reportFromChild(false, [&] { return saveWithoutDescriptors(path); }),
+             std::string());
+    QCOMPARE(vantor::test::fileBytes(path), vantor::formatProfile(oldUser));
 }
 
 QTEST_APPLESS_MAIN(ProcessLimitsTest)
