@@ -195,6 +195,35 @@ bool limitMemory(Oversize oversize) {
     return false;
 }
 
+// The steps that make a save survive a crash, in the order the calls were made.
+std::vector<std::string> durabilitySteps;
+
+void recordStep(const char* step) {
+    if (durabilitySteps.empty() || durabilitySteps.back() != step)
+        durabilitySteps.push_back(step); // a write in several calls is one step
+}
+
+ssize_t recordingWrite(int fd, const void* buffer, std::size_t count) {
+    recordStep("write");
+    return vantor::os::realSystemCalls().write(fd, buffer, count);
+}
+
+int recordingSync(int fd) {
+    struct stat status {};
+    recordStep(::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) ? "flush directory" : "flush file");
+    return vantor::os::realSystemCalls().fsync(fd);
+}
+
+int recordingRename(int fromDir, const char* from, int toDir, const char* to) {
+    recordStep("rename");
+    return vantor::os::realSystemCalls().renameat(fromDir, from, toDir, to);
+}
+
+int recordingTruncate(int fd, off_t length) {
+    recordStep("truncate");
+    return vantor::os::realSystemCalls().ftruncate(fd, length);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Oversize)
@@ -222,6 +251,8 @@ private Q_SLOTS:
     void rewritesInPlaceWhenRenameRefused();
     void refusesProfileTooLargeToHold_data();
     void refusesProfileTooLargeToHold();
+    void flushesBeforeAndAfterRename_data();
+    void flushesBeforeAndAfterRename();
 };
 
 void ProfileFaultsTest::eioEnospcOrEintrAtAnyCallLeavesProfileIntact_data() {
@@ -511,6 +542,39 @@ void ProfileFaultsTest::refusesProfileTooLargeToHold() {
         }
     });
     QCOMPARE(result, vantor::ioCode::notEnoughMemory);
+}
+
+void ProfileFaultsTest::flushesBeforeAndAfterRename_data() {
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<std::vector<std::string>>("steps");
+
+    const std::vector<std::string> replacing{"write", "flush file", "rename", "flush directory"};
+    QTest::newRow("save over existing") << Scenario::SaveOverExisting << replacing;
+    QTest::newRow("save new") << Scenario::SaveNew << replacing;
+    QTest::newRow("save through link") << Scenario::SaveThroughLink << replacing;
+    QTest::newRow("save without unnamed files") << Scenario::SaveWithoutUnnamedFiles << replacing;
+    // The new file is made and flushed before the rename is refused.
+    QTest::newRow("save in place")
+        << Scenario::SaveInPlace
+        << std::vector<std::string>{"write", "flush file", "write", "truncate", "flush file"};
+}
+
+void ProfileFaultsTest::flushesBeforeAndAfterRename() {
+    QFETCH(Scenario, scenario);
+    QFETCH(std::vector<std::string>, steps);
+
+    Stage stage(scenario);
+    vantor::os::SystemCalls recording = vantor::os::realSystemCalls();
+    recording.write = recordingWrite;
+    recording.fsync = recordingSync;
+    recording.renameat = recordingRename;
+    recording.ftruncate = recordingTruncate;
+    const vantor::os::ScopedSystemCalls installed(recording);
+    FaultInjector faults;
+    planPathChoosingFaults(faults, scenario);
+    durabilitySteps.clear();
+    QCOMPARE(stage.run(), 0);
+    QCOMPARE(durabilitySteps, steps);
 }
 
 QTEST_APPLESS_MAIN(ProfileFaultsTest)

@@ -71,6 +71,7 @@ void ProfileFormatTest::readsLinesAndFigures_data() {
 
     row("lone CR in name dropped", "a\rn\rn\r\npw\r\n", makeUser("ann", "pw"));
     row("lone CR in a name that fills the file", "a\rn\rn", makeUser("ann", ""));
+    row("lone CR in password dropped", "ann\r\np\rw\r\r\n5\r\n", makeUser("ann", "pw", {5}));
     row("CR CR LF ends the line", "ann\r\r\npw\r\n", makeUser("ann", "pw"));
     row("CR as the last byte", "ann\r", makeUser("ann", ""));
     row("CR before Ctrl-Z is lone", "ann\r\x1Apw\r\n", makeUser("ann", ""));
