@@ -2,6 +2,7 @@
 
 #include "mainLayout.h"
 #include "passwordHash.h"
+#include "profileFormat.h"
 
 #include "actionLinks.h"
 #include "bindings.h"
@@ -52,7 +53,7 @@ QString captionOf(std::string_view labelName) {
 // A pasted text can hold line breaks, which would shift the profile's later lines.
 // Refused before the record changes, with a message that says what to do.
 void requireOneLine(const std::string& text) {
-    if (text.find_first_of("\r\n\x1a") != std::string::npos)
+    if (!fitsOnOneLine(text))
         throw std::invalid_argument(
             "The name and the password must each be one line: remove the line break and save again");
 }

@@ -135,17 +135,17 @@ private:
     std::string_view rest_;
 };
 
-bool fitsOnOneLine(std::string_view text) {
-    constexpr auto npos = std::string_view::npos;
-    return text.find('\n') == npos && text.find('\r') == npos && text.find(endOfData) == npos;
-}
-
 void appendLine(std::string& out, std::string_view value) {
     out.append(value);
     out.append(lineEnd);
 }
 
 } // namespace
+
+bool fitsOnOneLine(std::string_view text) noexcept {
+    constexpr auto npos = std::string_view::npos;
+    return text.find('\n') == npos && text.find('\r') == npos && text.find(endOfData) == npos;
+}
 
 void parseProfile(std::string bytes, TUser& user) {
     ProfileReader reader(bytes);

@@ -27,9 +27,13 @@ namespace vantor {
 // buffer instead of copying it.
 void parseProfile(std::string bytes, TUser& user);
 
-// The exact bytes of the profile file for `user`. Raises EInOutError 13 when a text holds
-// CR, LF or byte 26, which the file cannot hold: written out, they would shift every
-// later line and could leave a profile that no longer loads.
+// Whether `text` can be a line of the file: it holds no CR, LF or byte 26 (Ctrl-Z). Written
+// out, any of them would shift every later line and could leave a profile that no longer
+// loads. One scan per byte value, at memchr speed, without a copy.
+bool fitsOnOneLine(std::string_view text) noexcept;
+
+// The exact bytes of the profile file for `user`. Raises EInOutError 13 when its Name or
+// Password does not fit on one line.
 std::string formatProfile(const TUser& user);
 
 } // namespace vantor
