@@ -170,21 +170,29 @@ void parseProfile(std::string bytes, TUser& user) {
         throw EInOutError(ioCode::invalidNumericInput);
 }
 
-std::string formatProfile(const TUser& user) {
+std::array<std::string_view, 2> profilePieces(const TUser& user, std::string& rest) {
     if (!fitsOnOneLine(user.Name) || !fitsOnOneLine(user.Password))
         throw EInOutError(ioCode::invalidData);
     constexpr std::size_t longestFigureLine = 11 + lineEnd.size(); // "-2147483648" CR LF
-    std::string out;
-    out.reserve(user.Name.size() + user.Password.size() + 2 * lineEnd.size() +
-                std::size(figuresInFileOrder) * longestFigureLine);
-    appendLine(out, user.Name);
-    appendLine(out, user.Password);
+    rest.clear();
+    rest.reserve(2 * lineEnd.size() + user.Password.size() +
+                 std::size(figuresInFileOrder) * longestFigureLine);
+    rest.append(lineEnd);
+    appendLine(rest, user.Password);
     for (const auto figure : figuresInFileOrder) {
         char digits[16];
         const auto end = std::to_chars(std::begin(digits), std::end(digits), user.*figure).ptr;
-        appendLine(out, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        appendLine(rest, std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
-    return out;
+    return {user.Name, rest};
+}
+
+std::string formatProfile(const TUser& user) {
+    std::string rest;
+    const auto [name, afterName] = profilePieces(user, rest);
+    std::string out;
+    out.reserve(name.size() + afterName.size());
+    return out.append(name).append(afterName);
 }
 
 } // namespace vantor

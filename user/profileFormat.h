@@ -7,6 +7,7 @@
 
 #include "uUser.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,10 @@ bool fitsOnOneLine(std::string_view text) noexcept;
 // The exact bytes of the profile file for `user`. Raises EInOutError 13 when its Name or
 // Password does not fit on one line.
 std::string formatProfile(const TUser& user);
+
+// The same bytes as formatProfile, as two pieces to write one after the other, so that a
+// long Name goes out from the record itself and is never copied: the Name, then the rest
+// of the file, which is built in `rest`. Raises as formatProfile does.
+std::array<std::string_view, 2> profilePieces(const TUser& user, std::string& rest);
 
 } // namespace vantor

@@ -35,7 +35,11 @@ constexpr int nameAttempts = 16;
 
 // Hidden, and telling whose it is: ".Users.txt.vantor-" and a random suffix.
 std::string temporaryPrefix(std::string_view fileName) {
-    return "." + std::string(fileName) + ".vantor-";
+    // Appended piece by piece: a literal + string draws a false -Wrestrict from GCC 12.
+    constexpr std::string_view start = ".", end = ".vantor-";
+    std::string prefix;
+    prefix.reserve(start.size() + fileName.size() + end.size());
+    return prefix.append(start).append(fileName).append(end);
 }
 
 // A temporary name nobody can guess, so nobody can take it first.
@@ -245,15 +249,27 @@ std::pair<FileDescriptor, TemporaryName> openNamedBeside(const Target& target) {
     }
 }
 
-void writeAll(const FileDescriptor& file, std::string_view bytes, int directory) {
-    while (!bytes.empty()) {
-        const ssize_t written = sys(&SystemCalls::write, file.get(), bytes.data(), bytes.size());
-        if (written < 0)
-            raiseWriteError(errno, directory);
-        if (written == 0) // no progress, and none to come: looping would never end
-            raiseWriteError(EIO, directory);
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+using Pieces = std::span<const std::string_view>;
+
+void writeAll(const FileDescriptor& file, Pieces pieces, int directory) {
+    for (std::string_view bytes : pieces) {
+        while (!bytes.empty()) {
+            const ssize_t written =
+                sys(&SystemCalls::write, file.get(), bytes.data(), bytes.size());
+            if (written < 0)
+                raiseWriteError(errno, directory);
+            if (written == 0) // no progress, and none to come: looping would never end
+                raiseWriteError(EIO, directory);
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
     }
+}
+
+off_t sizeOf(Pieces pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces)
+        size += piece.size();
+    return static_cast<off_t>(size);
 }
 
 // The mode is set for a new file too: the umask could leave it unwritable for its
@@ -280,7 +296,7 @@ void flushToDisk(const FileDescriptor& file, int directory) {
         raiseWriteError(errno, directory);
 }
 
-void fill(const FileDescriptor& file, const Target& target, std::string_view bytes) {
+void fill(const FileDescriptor& file, const Target& target, Pieces bytes) {
     writeAll(file, bytes, target.dir());
     setPermissions(file, target);
     flushToDisk(file, target.dir());
@@ -304,7 +320,7 @@ std::optional<TemporaryName> nameUnnamed(const FileDescriptor& file, const Targe
 
 // The new contents, complete, flushed to disk and closed, under the
 // temporary name.
-TemporaryName prepareBeside(const Target& target, std::string_view bytes) {
+TemporaryName prepareBeside(const Target& target, Pieces bytes) {
     if (std::optional<FileDescriptor> unnamed = openUnnamedBeside(target)) {
         fill(*unnamed, target, bytes);
         if (std::optional<TemporaryName> named = nameUnnamed(*unnamed, target)) {
@@ -343,7 +359,7 @@ void flushDirectory(const Target& target) {
 }
 
 // False, with nothing left behind, when the target cannot be renamed over.
-bool replaceAtomically(const Target& target, std::string_view bytes) {
+bool replaceAtomically(const Target& target, Pieces bytes) {
     TemporaryName temporary = prepareBeside(target, bytes);
     if (!renameOverTarget(temporary, target))
         return false;
@@ -354,9 +370,9 @@ bool replaceAtomically(const Target& target, std::string_view bytes) {
 // NOT ATOMIC: a crash or a failure part-way leaves the file partly rewritten, and
 // a reader meanwhile may see a mixture. Used only where a replacement cannot work at all.
 // The file is the one the lock holds, open for writing.
-void rewriteInPlace(SaveLock& lock, const Target& target, std::string_view bytes) {
+void rewriteInPlace(SaveLock& lock, const Target& target, Pieces bytes) {
     writeAll(lock.file(), bytes, target.dir());
-    if (sys(&SystemCalls::ftruncate, lock.file().get(), static_cast<off_t>(bytes.size())) != 0)
+    if (sys(&SystemCalls::ftruncate, lock.file().get(), sizeOf(bytes)) != 0)
         raiseWriteError(errno, target.dir());
     flushToDisk(lock.file(), target.dir());
     if (!lock.finish())
@@ -381,7 +397,7 @@ std::string readProfileFile(const std::string& path) {
     return bytes;
 }
 
-void writeProfileFile(const std::string& path, std::string_view bytes) {
+void writeProfileFile(const std::string& path, Pieces bytes) {
     Target target = resolveTarget(path);
     refuseUnwritableTarget(target);
     if (!target.existing) {

@@ -4,6 +4,7 @@
 // not. Both raise EInOutError with
 // the codes of ioErrors.h and leave no descriptor open; none is inherited by children.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,7 @@ namespace vantor {
 // Takes no lock.
 std::string readProfileFile(const std::string& path);
 
-// Replaces the file at `path` with `bytes`, as a whole or not at all: a reader, another
+// Replaces the file at `path` with the `pieces`, as a whole or not at all: a reader, another
 // copy of the program or a crash at any moment sees the old file or the new one. On
 // failure the old file is left byte for byte as it was, with nothing left beside it, and
 // the error raised is that of the first step that failed. In particular:
@@ -46,6 +47,8 @@ std::string readProfileFile(const std::string& path);
 //   read-only directory holding a writable file, a file bind-mounted into place), the
 //   file is rewritten in place, so that saving still works where it did before.
 // - Every descriptor is closed on every path, and none is inherited by a child process.
-void writeProfileFile(const std::string& path, std::string_view bytes);
+// The new contents come as pieces, written one after the other, so that no caller has to
+// join a long text with the rest of the file first.
+void writeProfileFile(const std::string& path, std::span<const std::string_view> pieces);
 
 } // namespace vantor

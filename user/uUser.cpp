@@ -22,7 +22,8 @@ void TUser::LoadFromFile(const std::string& fileName) {
 }
 
 void TUser::SaveToFile(const std::string& fileName) const {
-    writeProfileFile(fileName, formatProfile(*this));
+    std::string rest;
+    writeProfileFile(fileName, profilePieces(*this, rest));
 }
 
 } // namespace vantor
