@@ -3,6 +3,7 @@
 #include "ioErrors.h"
 #include "memoryBudget.h"
 #include "profileLock.h"
+#include "profileTarget.h"
 #include "storeSupport.h"
 #include "uUser.h"
 
@@ -24,8 +25,6 @@ namespace {
 
 using namespace store;
 
-// Linux's own limit on the symbolic links it follows for one path.
-constexpr int maxSymbolicLinks = 40;
 // The profile holds the password's hash: a new one is for its owner's eyes only.
 constexpr mode_t newFileMode = S_IRUSR | S_IWUSR;
 constexpr mode_t anyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -86,73 +85,6 @@ std::string readWhole(const FileDescriptor& file, off_t expectedSize, const std:
 }
 
 
-// Open for reading, so that it can be flushed; a directory the user may write to but not
-// list (mode 0311, a drop box) is only reached through, and cannot be flushed.
-FileDescriptor openDirectory(int at, const std::string& path) {
-    FileDescriptor directory(
-        sys(&SystemCalls::openat, at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0u));
-    if (!directory.isOpen() && errno == EACCES)
-        directory = FileDescriptor(
-            sys(&SystemCalls::openat, at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0u));
-    if (!directory.isOpen())
-        raiseWriteError(errno, noDirectory);
-    return directory;
-}
-
-std::string linkDestination(const Target& link) {
-    std::string destination(256, '\0');
-    for (;;) {
-        const ssize_t length = sys(&SystemCalls::readlinkat, link.dir(), link.name.c_str(),
-                                   destination.data(), destination.size());
-        if (length < 0)
-            raiseWriteError(errno, link.dir());
-        if (static_cast<std::size_t>(length) < destination.size()) {
-            destination.resize(static_cast<std::size_t>(length));
-            return destination;
-        }
-        destination.resize(2 * destination.size());
-    }
-}
-
-// The kernel's rule for links in shared folders (fs.protected_symlinks), which it cannot
-// apply to links the save follows itself: in a sticky folder that anyone may write to, a
-// link is followed only when it belongs to the user or to the folder's owner. Anyone else
-// could have put it there, to make the save replace a file of their choosing.
-void refuseUntrustedLink(const Target& link, const struct stat& linkStatus) {
-    struct stat folder {};
-    if (sys(&SystemCalls::fstatat, link.dir(), "", &folder, AT_EMPTY_PATH) != 0)
-        raiseWriteError(errno, link.dir());
-    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-    if (shared && linkStatus.st_uid != ::geteuid() && linkStatus.st_uid != folder.st_uid)
-        throw EInOutError(ioCode::accessDenied);
-}
-
-// Follows symbolic links to the file they finally name; a relative link is read
-// from the directory that holds it.
-Target resolveTarget(const std::string& path) {
-    PathParts parts = splitPath(path);
-    Target target{openDirectory(AT_FDCWD, parts.directory), std::move(parts.name), {}};
-    for (int linksFollowed = 0;; ++linksFollowed) {
-        struct stat status {};
-        if (sys(&SystemCalls::fstatat, target.dir(), target.name.c_str(), &status,
-                AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                raiseWriteError(errno, target.dir());
-            return target; // a new file, or the one a dangling link names
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            target.existing = status;
-            return target;
-        }
-        if (linksFollowed == maxSymbolicLinks)
-            raiseWriteError(ELOOP, target.dir());
-        refuseUntrustedLink(target, status);
-        PathParts next = splitPath(linkDestination(target));
-        target.directory = openDirectory(target.dir(), next.directory);
-        target.name = std::move(next.name);
-    }
-}
-
 // The write bits are checked apart from access, because root may write to any file
 // and would otherwise replace one the user made read-only.
 void refuseUnwritableTarget(const Target& target) {
@@ -168,9 +100,9 @@ void refuseUnwritableTarget(const Target& target) {
 // Under the lock no other save of the profile is preparing a file, so one found
 // under a temporary name was left by a save that died. (A new profile has no lock yet: two
 // copies creating it at the very same moment could take each other's file away, and one
-// of them would then report the failure; neither loses anything.)
-// Lists the directory past the seam: tidying up, whatever it meets, cannot harm the save.
-// Only the user's own files go, and none where the directory may not be listed.
+// of them would then report the failure; neither loses anything.) The directory is listed
+// past the seam: tidying up, whatever it meets, cannot harm the save. Only the user's own
+// files go, and none where the directory may not be listed.
 void removeStaleTemporaries(const Target& target) {
     const int listing = ::openat(target.dir(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
@@ -318,8 +250,7 @@ std::optional<TemporaryName> nameUnnamed(const FileDescriptor& file, const Targe
     }
 }
 
-// The new contents, complete, flushed to disk and closed, under the
-// temporary name.
+// The new contents, complete, flushed to disk and closed, under a temporary name.
 TemporaryName prepareBeside(const Target& target, Pieces bytes) {
     if (std::optional<FileDescriptor> unnamed = openUnnamedBeside(target)) {
         fill(*unnamed, target, bytes);
@@ -337,8 +268,8 @@ TemporaryName prepareBeside(const Target& target, Pieces bytes) {
     return named;
 }
 
-// False when the target cannot be renamed over, as a file
-// bind-mounted into place, or one that a sticky directory keeps from this user.
+// False when the target cannot be renamed over, as a file bind-mounted into place, or
+// one that a sticky directory keeps from this user.
 bool renameOverTarget(TemporaryName& temporary, const Target& target) {
     if (sys(&SystemCalls::renameat, target.dir(), temporary.c_str(), target.dir(),
             target.name.c_str()) != 0) {
