@@ -23,6 +23,7 @@ using vantor::test::makeUser;
 
 namespace {
 
+constexpr int ioCodeTooManyOpenFiles = 4;
 const TUser oldUser = makeUser("old", "secret", {1, 2, 3, 4, 5, 6});
 const TUser shortUser = makeUser("ann", "", {12, 3, 0, 1, 2, 7});
 // Well past the limit below.
@@ -87,6 +88,9 @@ std::string saveWithoutDescriptors(const std::string& path) {
     const int descriptors = vantor::test::openDescriptorCount();
     rlimit before{};
     ::getrlimit(RLIMIT_NOFILE, &before);
+    // A sanitized build checks the error's type the first time by reading /proc, which
+    // takes a descriptor: it has that look now, as a running program has long had.
+    vantor::test::errorCodeOf([] { throw vantor::EInOutError(ioCodeTooManyOpenFiles); });
     const int lowestFree = ::dup(0);
     ::close(lowestFree);
     if (!limitDescriptors(rlim_t(lowestFree)))
@@ -95,7 +99,8 @@ std::string saveWithoutDescriptors(const std::string& path) {
     constexpr int enough = 4;
     const int forBox = descriptorsForBox(enough);
     limitDescriptors(before.rlim_cur);
-    if (std::string failure = codeReport("the save", refused, 4); !failure.empty())
+    if (std::string failure = codeReport("the save", refused, ioCodeTooManyOpenFiles);
+        !failure.empty())
         return failure;
     if (forBox < enough)
         return "the box could open " + std::to_string(forBox) + " descriptors";
