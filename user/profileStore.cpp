@@ -265,7 +265,7 @@ TemporaryName prepareBeside(const Target& target, Pieces bytes) {
     fill(file, target, bytes);
     if (!closedCleanly(file))
         raiseWriteError(errno, target.dir());
-    return named;
+    return std::move(named); // a structured binding is not moved from by itself
 }
 
 // False when the target cannot be renamed over, as a file bind-mounted into place, or
