@@ -8,6 +8,7 @@ Runs on the shared end-to-end driver (tests/e2e/vantor_driver.py)."""
 import os
 import subprocess
 import sys
+import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
@@ -27,6 +28,10 @@ def limit_descriptors(pid, limit):
 
 
 class OutOfDescriptors(driver.ProgramTestCase):
+    # The undefined-behaviour sanitizer reads the process's memory map to check dynamic
+    # types, and without a free descriptor reports its own check as a failure.
+    @unittest.skipIf(os.environ.get("VANTOR_SANITIZED") == "1",
+                     "a sanitized program needs descriptors of its own")
     def test_save_reports_too_many_open_files_and_the_program_goes_on(self):
         program = self.launch(OLD_PROFILE)
         limit_descriptors(program.pid, open_descriptors(program.pid))
