@@ -16,5 +16,7 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OF
     -DVANTOR_LINK_FLAGS="$(flag LDFLAGS)" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" >"$build/build.log" 2>&1 ||
     { tail -n 40 "$build/build.log" >&2; exit 1; }
+# A package of an earlier version must not stand beside the new one.
+rm -f "$out"/vantor_*.deb
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
 ls "$out"/vantor_*.deb
