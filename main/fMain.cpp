@@ -10,6 +10,7 @@
 #include "design.h"
 #include "framePacer.h"
 #include "jpeg.h"
+#include "longTextEdit.h"
 #include "mouseRouter.h"
 #include "tickTimer.h"
 #include "windowless.h"
@@ -39,7 +40,7 @@ QByteArray eyePicture() { return QResource(QStringLiteral(":/vantor/eye.jpg")).u
 // toolkit also skipped setting an equal text, and leaves the cursor of an unchanged
 // field where it was.
 void setTextIfChanged(QLineEdit& edit, const QString& text) {
-    if (!sameText(edit.text(), text))
+    if (edit.text() != text)
         edit.setText(text);
 }
 
@@ -144,8 +145,8 @@ void TfrmMain::createComponents() {
             break;
         }
     }
-    edName = &component<QLineEdit>("edName");
-    edPass = &component<QLineEdit>("edPass");
+    edName = &component<ui::LongTextEdit>("edName");
+    edPass = &component<ui::LongTextEdit>("edPass");
     edMouseMove = &component<QLineEdit>("edMouseMove");
     edMouseDown = &component<QLineEdit>("edMouseDown");
     edKeyboard = &component<QLineEdit>("edKeyboard");
@@ -181,7 +182,9 @@ void TfrmMain::addButton(const mainLayout::Component& row, const QRect& rect) {
 }
 
 void TfrmMain::addEdit(const mainLayout::Component& row, const QRect& rect) {
-    auto* field = new QLineEdit(client_);
+    // The editable fields hold the record's texts, which may be of any length; the
+    // read-only ones hold figures.
+    QLineEdit* field = row.readOnly ? new QLineEdit(client_) : new ui::LongTextEdit(client_);
     field->setObjectName(designText(row.name));
     field->setGeometry(rect);
     field->setReadOnly(row.readOnly);
@@ -217,7 +220,7 @@ void TfrmMain::bindHandlers() {
         edPassKeyDown(key, shift);
     });
     ui::onExit(*edPass, [this] { edPassExit(); });
-    for (QLineEdit* field : {edName, edMouseMove, edMouseDown, edKeyboard, edAdvise, edHelp, edMeanTime})
+    for (QLineEdit* field : {static_cast<QLineEdit*>(edName), edMouseMove, edMouseDown, edKeyboard, edAdvise, edHelp, edMeanTime})
         ui::onKeyDown(*field, [this](ui::KeyCode key, Qt::KeyboardModifiers shift) {
             edNameKeyDown(key, shift);
         });
@@ -241,13 +244,9 @@ void TfrmMain::LoadUser() {
 }
 
 void TfrmMain::ShowUser() {
-    if (!textsShown_) {
-        shownName_.show(User.Name);
-        shownPassword_.show(User.Password);
-        textsShown_ = true;
-    }
-    setTextIfChanged(*edName, shownName_.text());
-    setTextIfChanged(*edPass, shownPassword_.text());
+    showText(*edName, User.Name);
+    showText(*edPass, User.Password);
+    textsShown_ = true;
     showFigure(*edMouseMove, User.MouseMove);
     showFigure(*edMouseDown, User.MouseDown);
     showFigure(*edKeyboard, User.Keyboard);
@@ -256,15 +255,23 @@ void TfrmMain::ShowUser() {
     showFigure(*edMeanTime, User.MeanTime);
 }
 
+// A field that still shows the record's text is left alone, as an equal text is, so its
+// cursor stays where it was; comparing the bytes is needed only after an edit or a load.
+void TfrmMain::showText(ui::LongTextEdit& field, const std::string& bytes) {
+    if ((textsShown_ && !field.isEdited()) || field.bytes() == bytes)
+        return;
+    field.setBytes(bytes);
+}
+
 void TfrmMain::SaveUser() {
-    std::string name = shownName_.bytesFor(edName->text());
-    std::string typedPassword = shownPassword_.bytesFor(edPass->text());
+    const std::string& name = edName->bytes();
+    const std::string& typedPassword = edPass->bytes();
     requireOneLine(name);
     requireOneLine(typedPassword);
     // Every step that can fail comes before the record changes, so a failure leaves the
     // record as the fields will show it at the next refresh.
     std::string password = passwordToStore(typedPassword, User.Password);
-    User.Name = std::move(name);
+    User.Name = name; // into the record's own buffer where it is large enough
     User.Password = std::move(password);
     textsShown_ = false;
     User.SaveToFile(profileFileName);

@@ -13,7 +13,6 @@
 // - Every handler runs through the error guard of ui/errors.h: an I/O error of Load or
 //   Save ends the handler and is shown in a box; the program goes on.
 
-#include "shownText.h"
 #include "uUser.h"
 
 #include "keys.h"
@@ -34,6 +33,9 @@ namespace mainLayout {
 struct Component;
 } // namespace mainLayout
 
+namespace ui {
+class LongTextEdit;
+} // namespace ui
 
 class TfrmMain : public QMainWindow {
 public:
@@ -88,8 +90,8 @@ private:
     QAction* actExit = nullptr;
     QAction* actAdvice = nullptr;
     QAction* miAbout = nullptr;
-    QLineEdit* edName = nullptr;
-    QLineEdit* edPass = nullptr;
+    ui::LongTextEdit* edName = nullptr;
+    ui::LongTextEdit* edPass = nullptr;
     QLineEdit* edMouseMove = nullptr;
     QLineEdit* edMouseDown = nullptr;
     QLineEdit* edKeyboard = nullptr;
@@ -99,8 +101,7 @@ private:
     QPushButton* btnClear = nullptr;
     ui::WindowlessControl* Shape = nullptr;
     ui::WindowlessControl* SmallShape = nullptr;
-    ShownText shownName_;
-    ShownText shownPassword_;
+    void showText(ui::LongTextEdit& field, const std::string& bytes);
     bool textsShown_ = false; // false after the record's texts changed without a refresh
 };
 

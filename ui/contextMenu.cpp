@@ -1,5 +1,7 @@
 #include "contextMenu.h"
 
+#include "longTextEdit.h"
+
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,7 +32,8 @@ protected:
 
 private:
     void popUpAt(QPoint globalPos) {
-        QMenu* menu = edit_.createStandardContextMenu();
+        auto* longText = dynamic_cast<LongTextEdit*>(&edit_);
+        QMenu* menu = longText ? longText->createWholeTextContextMenu() : edit_.createStandardContextMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(globalPos);
     }

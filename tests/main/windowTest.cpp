@@ -7,12 +7,14 @@
 #include "application.h"
 #include "design.h"
 #include "jpeg.h"
+#include "longTextEdit.h"
 #include "windowless.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -75,6 +77,8 @@ private Q_SLOTS:
     void passwordStorage();
     void failedHashChangesNothing();
     void bytesSurviveTheDisplay();
+    void legacyNameKeepsItsEncoding_data();
+    void legacyNameKeepsItsEncoding();
     void longNameSavedWhole();
     void lineBreaksAreRefused_data();
     void lineBreaksAreRefused();
@@ -447,7 +451,7 @@ void MainWindowTest::failedHashChangesNothing() {
 void MainWindowTest::bytesSurviveTheDisplay() {
     const QByteArray latin1Name("Ren\xe9 \x01\x7f\xff ", 10);
     MainWindowFixture fixture(profileBytes(latin1Name, ""));
-    QVERIFY(fixture.edit("edName").text().contains(QChar(0xFFFD)));
+    QCOMPARE(fixture.edit("edName").text(), QString::fromLatin1(latin1Name)); // Windows-1252 here is Latin-1
     trigger(fixture.window(), "actSave");
     QCOMPARE(fixture.folder().profile(), profileBytes(latin1Name, ""));
 
@@ -456,10 +460,37 @@ void MainWindowTest::bytesSurviveTheDisplay() {
     QCOMPARE(fixture.folder().profile(), profileBytes("\xce\xa1\xce\xad\xce\xbd\xce\xb1", ""));
 }
 
+void MainWindowTest::legacyNameKeepsItsEncoding_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("Windows-1252 name, a letter it has") << QByteArray("M\xfcller J\xf6rg") << "!"
+                                                       << QByteArray("M\xfcller J\xf6rg!");
+    QTest::newRow("Windows-1252 name, a letter it lacks: UTF-8") << QByteArray("M\xfcller") << "Ω"
+                                                                << QByteArray("M\xc3\xbcller\xce\xa9");
+    QTest::newRow("UTF-8 name") << QByteArray("M\xc3\xbcller") << "!" << QByteArray("M\xc3\xbcller!");
+}
+
+// Typing one key into a name from an older profile and saving must not turn its accented
+// letters into replacement characters.
+void MainWindowTest::legacyNameKeepsItsEncoding() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    MainWindowFixture fixture(profileBytes(name, ""));
+    QLineEdit& field = fixture.edit("edName");
+    field.end(false);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+    QApplication::sendEvent(&field, &press);
+    trigger(fixture.window(), "actSave");
+    QCOMPARE(fixture.folder().profile(), profileBytes(saved, ""));
+}
+
 void MainWindowTest::longNameSavedWhole() {
     const QByteArray name(100000, 'n');
     MainWindowFixture fixture(profileBytes(name, ""));
-    QCOMPARE(fixture.edit("edName").text().size(), name.size());
+    auto& field = static_cast<ui::LongTextEdit&>(fixture.edit("edName"));
+    QVERIFY(QByteArray::fromStdString(field.bytes()) == name);
     fixture.edit("edName").setText(QString(40000, QLatin1Char('m')));
     trigger(fixture.window(), "actSave");
     QCOMPARE(fixture.folder().profile(), profileBytes(QByteArray(40000, 'm'), ""));

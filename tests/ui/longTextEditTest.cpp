@@ -1,0 +1,215 @@
+// The long-text field: a text far longer than its window edited at both ends and in
+// between, the bytes checked whole after every edit; the window stays bounded; masking.
+
+#include "longTextEdit.h"
+#include "typing.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+using namespace vantor::ui;
+
+namespace {
+
+QByteArray bytesOf(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+
+// 100 KiB: words of ASCII, or of Windows-1252 with accented letters.
+QByteArray longText(bool windows1252) {
+    const QByteArray word = windows1252 ? QByteArray("J\xf6rg M\xfcller ") : QByteArray("Jorg Muller ");
+    QByteArray text;
+    while (text.size() < 100 * 1024)
+        text += word;
+    return text;
+}
+
+using Keys = QList<QPair<int, Qt::KeyboardModifiers>>;
+constexpr auto none = Qt::NoModifier;
+constexpr auto shift = Qt::ShiftModifier;
+constexpr auto ctrl = Qt::ControlModifier;
+
+void press(QWidget& field, const Keys& keys) {
+    for (const auto& [key, modifiers] : keys)
+        QTest::keyClick(&field, Qt::Key(key), modifiers);
+}
+
+} // namespace
+
+class LongTextEditTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void editing_data();
+    void editing();
+    void windowStaysBounded();
+    void copyingTheWholeText();
+    void cuttingAcrossTheWindow();
+    void pastingALongText();
+    void undoWithinTheWindow();
+    void shortTextsAreWhole();
+    void setTextReplacesTheWholeText();
+    void masking();
+};
+
+void LongTextEditTest::editing_data() {
+    QTest::addColumn<bool>("windows1252");
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qsizetype>("cutFrom"); // the edit: bytes cutFrom..cutTo replaced by typed
+    QTest::addColumn<qsizetype>("cutTo");
+    const qsizetype size = longText(false).size();
+    for (const bool windows1252 : {false, true}) {
+        const char* code = windows1252 ? "Windows-1252" : "ASCII";
+        const QByteArray prefix = QByteArray(code) + ": ";
+        QTest::newRow(prefix + "typed at the end") << windows1252 << Keys{{Qt::Key_End, none}} << "xyz" << size << size;
+        QTest::newRow(prefix + "typed at the start") << windows1252 << Keys{{Qt::Key_Home, none}} << "xy" << qsizetype(0) << qsizetype(0);
+        QTest::newRow(prefix + "accented letter typed at the start")
+            << windows1252 << Keys{{Qt::Key_Home, none}} << "é" << qsizetype(0) << qsizetype(0);
+        QTest::newRow(prefix + "Backspace at the end") << windows1252 << Keys{{Qt::Key_End, none}, {Qt::Key_Backspace, none}}
+                                                        << "" << size - 1 << size;
+        QTest::newRow(prefix + "Delete at the start") << windows1252 << Keys{{Qt::Key_Home, none}, {Qt::Key_Delete, none}}
+                                                       << "" << qsizetype(0) << qsizetype(1);
+        QTest::newRow(prefix + "Select All, Delete") << windows1252 << Keys{{Qt::Key_A, ctrl}, {Qt::Key_Delete, none}}
+                                                      << "" << qsizetype(0) << size;
+        QTest::newRow(prefix + "Select All, typed over") << windows1252 << Keys{{Qt::Key_A, ctrl}} << "new" << qsizetype(0) << size;
+        QTest::newRow(prefix + "Shift+Home from the end, typed over")
+            << windows1252 << Keys{{Qt::Key_End, none}, {Qt::Key_Home, shift}} << "q" << qsizetype(0) << size;
+        QTest::newRow(prefix + "Shift+End from the start, Backspace")
+            << windows1252 << Keys{{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_End, shift}, {Qt::Key_Backspace, none}}
+            << "" << qsizetype(1) << size;
+        // Word by word (12 bytes a pair) past the window's edge, so it moves.
+        Keys across{{Qt::Key_Home, none}};
+        for (int i = 0; i < 800; ++i)
+            across.append({Qt::Key_Right, ctrl});
+        QTest::newRow(prefix + "typed after walking through the window")
+            << windows1252 << across << "Z" << qsizetype(4800) << qsizetype(4800);
+        Keys back{{Qt::Key_End, none}};
+        for (int i = 0; i < 800; ++i)
+            back.append({Qt::Key_Left, ctrl});
+        back.append({Qt::Key_Left, shift});
+        QTest::newRow(prefix + "selection typed over after walking back")
+            << windows1252 << back << "Z" << size - 4801 << size - 4800;
+    }
+}
+
+void LongTextEditTest::editing() {
+    QFETCH(bool, windows1252);
+    QFETCH(Keys, keys);
+    QFETCH(QString, typed);
+    QFETCH(qsizetype, cutFrom);
+    QFETCH(qsizetype, cutTo);
+    const QByteArray original = longText(windows1252);
+    LongTextEdit field;
+    field.setBytes(original.toStdString());
+    press(field, keys);
+    vantor::testing::type(field, typed);
+    const QByteArray typedBytes = windows1252 ? typed.toLatin1() : typed.toUtf8();
+    const QByteArray expected = original.left(cutFrom) + typedBytes + original.mid(cutTo);
+    const QByteArray saved = bytesOf(field.bytes());
+    QCOMPARE(saved.size(), expected.size());
+    QVERIFY(saved == expected);
+    QCOMPARE(field.isEdited(), true);
+}
+
+void LongTextEditTest::windowStaysBounded() {
+    const QByteArray original = longText(false).repeated(10); // 1 MiB
+    LongTextEdit field;
+    field.setBytes(original.toStdString());
+    QVERIFY(field.text().size() <= qsizetype(LongTextEdit::windowBytes));
+    QCOMPARE(field.cursorByte(), std::size_t(original.size()));
+    QTest::keyClick(&field, Qt::Key_Home);
+    QCOMPARE(field.cursorByte(), std::size_t(0));
+    QVERIFY(field.text().size() <= qsizetype(LongTextEdit::windowBytes));
+    QVERIFY(field.text().startsWith(QStringLiteral("Jorg Muller")));
+    QCOMPARE(field.isEdited(), false);
+    QVERIFY(bytesOf(field.bytes()) == original);
+    field.insert(QString(10000, QLatin1Char('t'))); // as a drop does
+    QTest::keyClick(&field, Qt::Key_Left);             // the next key cuts the window back
+    QVERIFY(field.text().size() <= 2 * qsizetype(LongTextEdit::windowBytes));
+    QCOMPARE(field.cursorByte(), std::size_t(9999));
+    QVERIFY(bytesOf(field.bytes()) == QByteArray(10000, 't') + original);
+}
+
+void LongTextEditTest::copyingTheWholeText() {
+    const QByteArray original = longText(true);
+    LongTextEdit field;
+    field.setBytes(original.toStdString());
+    QTest::keyClick(&field, Qt::Key_A, ctrl);
+    QTest::keyClick(&field, Qt::Key_C, ctrl);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(original));
+}
+
+void LongTextEditTest::cuttingAcrossTheWindow() {
+    const QByteArray original = longText(false);
+    LongTextEdit field;
+    field.setBytes(original.toStdString());
+    QTest::keyClick(&field, Qt::Key_Home);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(&field, Qt::Key_Right);
+    QTest::keyClick(&field, Qt::Key_End, shift);
+    QTest::keyClick(&field, Qt::Key_X, ctrl);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(original.mid(10)));
+    QVERIFY(bytesOf(field.bytes()) == original.left(10));
+}
+
+void LongTextEditTest::pastingALongText() {
+    const QByteArray original = longText(true);
+    const QString pasted = QString(50000, QLatin1Char('p')) + QStringLiteral("ß");
+    QGuiApplication::clipboard()->setText(pasted);
+    LongTextEdit field;
+    field.setBytes(original.toStdString());
+    QTest::keyClick(&field, Qt::Key_Home);
+    QTest::keyClick(&field, Qt::Key_V, ctrl);
+    QVERIFY(bytesOf(field.bytes()) == pasted.toLatin1() + original);
+    QVERIFY(field.text().size() <= qsizetype(LongTextEdit::windowBytes));
+}
+
+void LongTextEditTest::undoWithinTheWindow() {
+    const QByteArray original = longText(false);
+    LongTextEdit field;
+    field.setBytes(original.toStdString());
+    QTest::keyClicks(&field, QStringLiteral("ab"));
+    QTest::keyClick(&field, Qt::Key_Z, ctrl);
+    QVERIFY(bytesOf(field.bytes()) == original);
+    QTest::keyClick(&field, Qt::Key_Y, ctrl);
+    QVERIFY(bytesOf(field.bytes()) == original + "ab");
+}
+
+void LongTextEditTest::shortTextsAreWhole() {
+    const QByteArray original = QByteArray("J\xf6rg ").repeated(800); // 4000 bytes
+    LongTextEdit field;
+    field.setBytes(original.toStdString());
+    QCOMPARE(field.text(), QString::fromLatin1(original));
+    QTest::keyClick(&field, Qt::Key_Home);
+    QTest::keyClick(&field, Qt::Key_End, shift);
+    QCOMPARE(field.selectedText(), QString::fromLatin1(original));
+}
+
+void LongTextEditTest::setTextReplacesTheWholeText() {
+    LongTextEdit field;
+    field.setBytes(longText(true).toStdString());
+    field.setText(QStringLiteral("Jörg"));
+    QCOMPARE(bytesOf(field.bytes()), QByteArray("J\xf6rg"));
+    QVERIFY(field.isEdited());
+    field.setBytes(longText(false).toStdString());
+    field.clear();
+    QCOMPARE(bytesOf(field.bytes()), QByteArray());
+}
+
+void LongTextEditTest::masking() {
+    const QByteArray original = longText(false);
+    LongTextEdit field;
+    field.setEchoMode(QLineEdit::Password);
+    field.setBytes(original.toStdString());
+    QVERIFY(!field.displayText().contains(QLatin1Char('J')));
+    QVERIFY(field.displayText().size() <= qsizetype(LongTextEdit::windowBytes));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(&field, Qt::Key_A, ctrl);
+    QTest::keyClick(&field, Qt::Key_C, ctrl);
+    QTest::keyClick(&field, Qt::Key_X, ctrl);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QVERIFY(bytesOf(field.bytes()) == original);
+}
+
+QTEST_MAIN(LongTextEditTest)
+#include "longTextEditTest.moc"

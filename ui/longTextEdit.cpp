@@ -1,0 +1,350 @@
+#include "longTextEdit.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <limits>
+
+namespace vantor::ui {
+namespace {
+
+// The window moves once the cursor comes this close to one of its edges (QString
+// positions), so the characters around the cursor are always in it.
+constexpr int followMargin = 512;
+// A window that edits have grown past this is cut back to its size.
+constexpr int longestWindow = 2 * static_cast<int>(LongTextEdit::windowBytes);
+
+bool isAny(QKeyEvent& event, std::initializer_list<QKeySequence::StandardKey> keys) {
+    return std::ranges::any_of(keys, [&](QKeySequence::StandardKey key) { return event.matches(key); });
+}
+
+bool typesText(const QKeyEvent& event) {
+    const QString text = event.text();
+    return !text.isEmpty() && text.at(0).isPrint() &&
+           !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
+// Sets a flag for the life of a scope.
+class Raised {
+public:
+    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Raised() { flag_ = false; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+LongTextEdit::LongTextEdit(QWidget* parent) : QLineEdit(parent) {
+    setMaxLength(std::numeric_limits<int>::max());
+    // QLineEdit tells of a user's edit just before it tells of the change.
+    connect(this, &QLineEdit::textEdited, this, [this] { userEdit_ = true; });
+    connect(this, &QLineEdit::textChanged, this, [this] { onTextChanged(); });
+}
+
+void LongTextEdit::setBytes(std::string bytes) {
+    bytes_ = std::move(bytes);
+    encoding_ = encodingOf(bytes_);
+    farAnchor_.reset();
+    characterCount_ = -1;
+    showWindowAround(bytes_.size(), std::nullopt);
+    edited_ = false;
+}
+
+const std::string& LongTextEdit::bytes() {
+    commitWindow();
+    return bytes_;
+}
+
+void LongTextEdit::onTextChanged() {
+    if (moving_)
+        return;
+    edited_ = true;
+    characterCount_ = -1;
+    if (!std::exchange(userEdit_, false)) {
+        // setText() or clear(): the new text is the whole text.
+        farAnchor_.reset();
+        std::optional<std::string> encoded = encode(text(), encoding_);
+        if (!encoded) {
+            encoding_ = TextEncoding::Utf8;
+            encoded = encode(text(), encoding_);
+        }
+        bytes_ = std::move(*encoded);
+        begin_ = 0;
+        end_ = bytes_.size();
+        windowText_ = text();
+    }
+}
+
+void LongTextEdit::commitWindow() {
+    const QString shown = text();
+    if (shown == windowText_)
+        return;
+    characterCount_ = -1;
+    if (std::optional<std::string> piece = encode(shown, encoding_)) {
+        bytes_.replace(begin_, end_ - begin_, *piece);
+        end_ = begin_ + piece->size();
+    } else {
+        // A character the code page lacks: the whole text becomes UTF-8.
+        const std::string_view all = bytes_;
+        std::string whole = toUtf8(all.substr(0, begin_), encoding_);
+        const std::size_t begin = whole.size();
+        whole += *encode(shown, TextEncoding::Utf8);
+        const std::size_t end = whole.size();
+        whole += toUtf8(all.substr(end_), encoding_);
+        bytes_ = std::move(whole);
+        begin_ = begin;
+        end_ = end;
+        encoding_ = TextEncoding::Utf8;
+    }
+    windowText_ = shown;
+}
+
+std::size_t LongTextEdit::byteAt(int position) const {
+    return begin_ + encodedLength(QStringView(windowText_).left(position), encoding_);
+}
+
+int LongTextEdit::positionOf(std::size_t byte) const {
+    return static_cast<int>(decodedLength(std::string_view(bytes_).substr(begin_, byte - begin_), encoding_));
+}
+
+std::size_t LongTextEdit::cursorByte() {
+    commitWindow();
+    return byteAt(cursorPosition());
+}
+
+std::optional<std::size_t> LongTextEdit::anchorByte() {
+    commitWindow();
+    if (farAnchor_)
+        return farAnchor_;
+    if (!hasSelectedText())
+        return std::nullopt;
+    return byteAt(cursorPosition() == selectionStart() ? selectionEnd() : selectionStart());
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> LongTextEdit::selectedBytes() {
+    const std::optional<std::size_t> anchor = anchorByte();
+    if (!anchor)
+        return std::nullopt;
+    const std::size_t cursor = byteAt(cursorPosition());
+    return std::pair(std::min(*anchor, cursor), std::max(*anchor, cursor));
+}
+
+void LongTextEdit::showWindowAround(std::size_t cursor, std::optional<std::size_t> anchor) {
+    const std::size_t size = bytes_.size();
+    if (size <= windowBytes) {
+        begin_ = 0;
+        end_ = size;
+    } else {
+        const std::size_t start = std::min(cursor > windowBytes / 2 ? cursor - windowBytes / 2 : 0, size - windowBytes);
+        begin_ = characterStart(bytes_, start, encoding_);
+        end_ = characterStart(bytes_, begin_ + windowBytes, encoding_);
+    }
+    windowText_ = decode(std::string_view(bytes_).substr(begin_, end_ - begin_), encoding_);
+    const Raised moving(moving_);
+    setText(windowText_);
+    const int at = positionOf(cursor);
+    farAnchor_.reset();
+    if (!anchor || *anchor == cursor) {
+        setCursorPosition(at);
+    } else if (*anchor < begin_ || *anchor > end_) {
+        farAnchor_ = anchor;
+        const int edge = *anchor < begin_ ? 0 : static_cast<int>(windowText_.size());
+        setSelection(edge, at - edge);
+    } else {
+        const int from = positionOf(*anchor);
+        setSelection(from, at - from);
+    }
+}
+
+void LongTextEdit::followCursor() {
+    if (composing_ || moving_)
+        return;
+    const int at = cursorPosition();
+    const int length = static_cast<int>(text().size());
+    const bool nearStart = begin_ > 0 && at < followMargin;
+    const bool nearEnd = end_ < bytes_.size() && length - at < followMargin;
+    if (!nearStart && !nearEnd && length <= longestWindow)
+        return;
+    const std::optional<std::size_t> anchor = anchorByte();
+    showWindowAround(cursorByte(), anchor);
+}
+
+void LongTextEdit::moveToEnd(bool toStart, bool selecting) {
+    std::optional<std::size_t> anchor;
+    if (selecting)
+        anchor = anchorByte().value_or(cursorByte());
+    commitWindow();
+    showWindowAround(toStart ? 0 : bytes_.size(), anchor);
+}
+
+void LongTextEdit::selectWholeText() {
+    commitWindow();
+    showWindowAround(bytes_.size(), std::size_t{0});
+}
+
+void LongTextEdit::replaceSelection(const QString& text) {
+    if (isReadOnly())
+        return;
+    commitWindow();
+    const std::size_t cursor = byteAt(cursorPosition());
+    const auto [from, to] = selectedBytes().value_or(std::pair(cursor, cursor));
+    std::size_t after = 0;
+    if (std::optional<std::string> piece = encode(text, encoding_)) {
+        bytes_.replace(from, to - from, *piece);
+        after = from + piece->size();
+    } else {
+        const std::string_view all = bytes_;
+        std::string whole = toUtf8(all.substr(0, from), encoding_);
+        whole += *encode(text, TextEncoding::Utf8);
+        after = whole.size();
+        whole += toUtf8(all.substr(to), encoding_);
+        bytes_ = std::move(whole);
+        encoding_ = TextEncoding::Utf8;
+    }
+    edited_ = true;
+    characterCount_ = -1;
+    showWindowAround(after, std::nullopt);
+}
+
+void LongTextEdit::copySelection() {
+    if (echoMode() != QLineEdit::Normal)
+        return;
+    if (const auto range = selectedBytes())
+        QGuiApplication::clipboard()->setText(
+            decode(std::string_view(bytes_).substr(range->first, range->second - range->first), encoding_));
+}
+
+void LongTextEdit::pasteClipboard() {
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (selectionLeavesWindow() || pasted.size() > static_cast<qsizetype>(windowBytes)) {
+        replaceSelection(pasted);
+    } else {
+        paste();
+        followCursor();
+    }
+}
+
+bool LongTextEdit::handledAsWholeText(QKeyEvent& event) {
+    if (event.matches(QKeySequence::Paste) && !isReadOnly() &&
+        (selectionLeavesWindow() || QGuiApplication::clipboard()->text().size() > static_cast<qsizetype>(windowBytes))) {
+        pasteClipboard();
+        return true;
+    }
+    if (coversWholeText())
+        return false;
+    using K = QKeySequence;
+    if (isAny(event, {K::MoveToStartOfLine, K::MoveToStartOfBlock, K::MoveToStartOfDocument}))
+        moveToEnd(true, false);
+    else if (isAny(event, {K::SelectStartOfLine, K::SelectStartOfBlock, K::SelectStartOfDocument}))
+        moveToEnd(true, true);
+    else if (isAny(event, {K::MoveToEndOfLine, K::MoveToEndOfBlock, K::MoveToEndOfDocument}))
+        moveToEnd(false, false);
+    else if (isAny(event, {K::SelectEndOfLine, K::SelectEndOfBlock, K::SelectEndOfDocument}))
+        moveToEnd(false, true);
+    else if (event.matches(K::SelectAll))
+        selectWholeText();
+    else if (!selectionLeavesWindow())
+        return false;
+    else if (event.matches(K::Copy))
+        copySelection();
+    else if (event.matches(K::Cut)) {
+        if (echoMode() == QLineEdit::Normal) {
+            copySelection();
+            replaceSelection({});
+        }
+    } else if (event.key() == Qt::Key_Backspace || event.key() == Qt::Key_Delete)
+        replaceSelection({});
+    else if (typesText(event))
+        replaceSelection(event.text());
+    else
+        return false;
+    return true;
+}
+
+void LongTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (handledAsWholeText(*event)) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+    if (farAnchor_ && !hasSelectedText())
+        farAnchor_.reset();
+    followCursor();
+}
+
+void LongTextEdit::inputMethodEvent(QInputMethodEvent* event) {
+    QLineEdit::inputMethodEvent(event);
+    composing_ = !event->preeditString().isEmpty();
+    followCursor();
+}
+
+void LongTextEdit::mousePressEvent(QMouseEvent* event) {
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        farAnchor_.reset();
+    QLineEdit::mousePressEvent(event);
+}
+
+void LongTextEdit::mouseReleaseEvent(QMouseEvent* event) {
+    QLineEdit::mouseReleaseEvent(event);
+    followCursor();
+}
+
+void LongTextEdit::dropEvent(QDropEvent* event) {
+    QLineEdit::dropEvent(event);
+    followCursor();
+}
+
+QMenu* LongTextEdit::createWholeTextContextMenu() {
+    QMenu* menu = createStandardContextMenu();
+    // QLineEdit's own commands would act on the window only. The actions carry no names;
+    // their captions are QLineEdit's own.
+    const auto redirect = [&](const char* caption, auto command) {
+        for (QAction* action : menu->actions())
+            if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr(caption)) {
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                connect(action, &QAction::triggered, this, command);
+            }
+    };
+    redirect("&Paste", [this] { pasteClipboard(); });
+    if (coversWholeText())
+        return menu;
+    redirect("Select All", [this] { selectWholeText(); });
+    redirect("&Copy", [this] { copySelection(); });
+    redirect("Cu&t", [this] {
+        copySelection();
+        replaceSelection({});
+    });
+    redirect("Delete", [this] { replaceSelection({}); });
+    return menu;
+}
+
+qsizetype LongTextEdit::characterCount() {
+    commitWindow();
+    if (characterCount_ < 0)
+        characterCount_ = decodedLength(bytes_, encoding_);
+    return characterCount_;
+}
+
+QString LongTextEdit::characters(qsizetype from, qsizetype to) {
+    commitWindow();
+    const std::string_view all = bytes_;
+    const std::size_t first = byteOfPosition(all, from, encoding_);
+    const std::size_t last = first + byteOfPosition(all.substr(first), to - from, encoding_);
+    return decode(all.substr(first, last - first), encoding_);
+}
+
+qsizetype LongTextEdit::cursorCharacter() {
+    return decodedLength(std::string_view(bytes_).substr(0, begin_), encoding_) + cursorPosition();
+}
+
+} // namespace vantor::ui

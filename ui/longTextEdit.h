@@ -1,0 +1,96 @@
+#pragma once
+// A line edit for a text of any length whose cost does not grow with the text. The text
+// is held once, as bytes in the encoding it came in (textEncoding.h); the QLineEdit
+// underneath holds only a window of a few KiB around the cursor, so layout, painting and
+// the cursor blink cost the same for a name of 64 MiB as for one of 4 KiB. A text that
+// fits the window is the QLineEdit's whole text and behaves exactly as a plain QLineEdit.
+//
+// For a longer text the window follows the cursor: the user's edits change the window,
+// which is spliced back into the bytes when it moves and whenever bytes() is asked for.
+// Home and End (with Shift too) go to the ends of the whole text, Select All selects the
+// whole text, and a selection reaching beyond the window is copied, cut, deleted or typed
+// over as a whole; a paste too large for the window goes straight into the bytes. The
+// window does not move while an input method composes. QLineEdit's undo history covers
+// the edits since the window last moved.
+//
+// setText() and clear() replace the whole text; insert(), undo() and the other editing
+// calls act at the cursor, as the user's keys do. text() is the window's text.
+
+#include "textEncoding.h"
+
+#include <QLineEdit>
+
+#include <optional>
+#include <string>
+
+class QMenu;
+
+namespace vantor::ui {
+
+class LongTextEdit : public QLineEdit {
+public:
+    // Bytes of the window the QLineEdit holds, at most; a text up to this size is shown
+    // whole.
+    static constexpr std::size_t windowBytes = 4096;
+
+    explicit LongTextEdit(QWidget* parent = nullptr);
+
+    // Shows the bytes, decoded as textEncoding.h says, with the cursor at the end.
+    void setBytes(std::string bytes);
+    // The whole text: the bytes given, where nothing was edited; edited text in the
+    // encoding the bytes were in where every character has a byte there, else UTF-8.
+    const std::string& bytes();
+    TextEncoding encoding() const { return encoding_; }
+    // Whether the text changed since setBytes(), by the user or through setText().
+    bool isEdited() const { return edited_; }
+
+    // The whole text's cursor and selection as byte offsets into bytes().
+    std::size_t cursorByte();
+    std::optional<std::size_t> anchorByte(); // empty: nothing selected
+
+    // The whole text's characters from..to (UTF-16 positions), decoded on demand; for the
+    // accessible text interface.
+    qsizetype characterCount();
+    QString characters(qsizetype from, qsizetype to);
+    qsizetype cursorCharacter();
+
+    // The standard context menu, its commands acting on the whole text.
+    QMenu* createWholeTextContextMenu();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool coversWholeText() const { return begin_ == 0 && end_ == bytes_.size(); }
+    bool handledAsWholeText(QKeyEvent& event);
+    void onTextChanged();
+    void commitWindow();
+    void showWindowAround(std::size_t cursor, std::optional<std::size_t> anchor);
+    void followCursor();
+    void moveToEnd(bool toStart, bool selecting);
+    void selectWholeText();
+    void replaceSelection(const QString& text);
+    void copySelection();
+    void pasteClipboard();
+    std::size_t byteAt(int position) const;
+    int positionOf(std::size_t byte) const;
+    std::optional<std::pair<std::size_t, std::size_t>> selectedBytes();
+    bool selectionLeavesWindow() const { return farAnchor_.has_value(); }
+
+    std::string bytes_;
+    TextEncoding encoding_ = TextEncoding::Utf8;
+    std::size_t begin_ = 0, end_ = 0; // the window's bytes
+    QString windowText_;              // the window as it was decoded
+    std::optional<std::size_t> farAnchor_; // a selection's anchor outside the window
+    bool moving_ = false;   // the window is being replaced
+    bool userEdit_ = false; // the change under way is an edit at the cursor
+    bool composing_ = false;
+    bool edited_ = false;
+    qsizetype characterCount_ = -1; // of the committed bytes; -1: not counted yet
+};
+
+} // namespace vantor::ui
