@@ -1,22 +1,29 @@
 #!/usr/bin/env python3
-"""Long names: how Vantor loads, shows and saves a profile whose name line is 1, 4, 16
-and 64 MiB, against a plain read of the file and the file's size.
+"""Long names: what a profile whose name line is 64 KiB to 64 MiB costs Vantor, in ASCII
+and in Windows-1252, against the floors of reading and of safely writing the file.
 
-usage: bench/longTexts.py [--build DIR] [--sizes 1,4,16,64] [--runs N] [--no-steps]
+usage: bench/longTexts.py [--build DIR] [--program VANTOR] [--sizes 64K,1M,16M,64M]
+                          [--encodings ascii,cp1252] [--runs N] [--steps]
 
-For every size, under one Xvfb:
-- plain read: bench/plainRead, the median time to read the whole file into memory;
-- load + show: bench/firstFrame's start-up to the first frame with the picture, median of
-  --runs, less the same for a profile with a short name; and the peak resident size, less
-  the short profile's;
-- idle: the program is started on the profile and its window activated (the focus is in
-  edName, whose cursor blinks); its CPU use over a few seconds of doing nothing;
-- save: then its Save button is clicked, and the file written must equal the one it
-  loaded, byte for byte;
-- steps (unless --no-steps): bench/longTextSteps, where the time and memory go.
-The goals are load + show within 3x the plain read, memory within 4x the file's size, and
-linear growth from 1 MiB up; saving back whole is a must. Measures and reports; the exit
-status says only whether every save wrote the profile back whole.
+--program measures another build's vantor (an older one, for a before/after table) with
+this build's tools.
+
+For every size and encoding, under one Xvfb:
+- floors: bench/plainRead, the median time to read the whole file into memory, and to
+  write it beside itself with write + fsync + rename;
+- first frame: bench/firstFrame's start-up to the first frame with the picture, median of
+  --runs, less the same for a short profile;
+- then one session of the program with its window activated and the focus in edName:
+  idle CPU over 10 s (the cursor blinks); one keystroke ('x' at the end of the name)
+  until the program is idle again, median of 5; Save until the program answers again,
+  with the file checked byte for byte (the name must be the old one plus the typed x's,
+  accented letters included); Load until it answers again; the session's peak resident
+  size less the short profile's;
+- steps (with --steps): bench/longTextSteps, where the time and memory go (it builds a
+  stock QLineEdit too: slow and large from 16 MiB up).
+Goals at 64 MiB: first frame <= 3x (plain read + short start-up); extra RSS <= 2x the
+size; idle CPU <= 1%; Save <= 2x the write floor; keystroke <= 20 ms; nothing lost. The
+exit status says only whether every save wrote exactly what it should.
 """
 import argparse
 import subprocess
@@ -28,20 +35,31 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import benchSupport as bs  # noqa: E402
 
-MIB = 1024 * 1024
-TIME_GOAL, MEMORY_GOAL = 3.0, 4.0
-IDLE_WINDOW_S = 4
-# A readable name that is valid UTF-8 with a two-byte character in it, so the check
-# covers the decoding and encoding on the way.
-NAME_PATTERN = "Vantor user name Ω 0123456789 ".encode()
+KIB, MIB = 1024, 1024 * 1024
+IDLE_WINDOW_S = 10
+KEYSTROKES = 5
+ANSWER_TIMEOUT_S = 120
+PATTERNS = {
+    # Valid UTF-8 with a two-byte character, so decoding is on the way.
+    "ascii": "Vantor user name Ω 0123456789 ".encode(),
+    # Not UTF-8: shown as Windows-1252; an edit must keep the accented letters.
+    "cp1252": "Jörg Müller Ærøskøbing 0123456789 ".encode("cp1252"),
+}
 
 
-def long_profile(mib):
-    """A profile whose name is exactly mib MiB: whole patterns, topped up with ASCII."""
-    size = mib * MIB
-    repeats = size // len(NAME_PATTERN)
-    name = NAME_PATTERN * repeats + b"x" * (size - repeats * len(NAME_PATTERN))
-    return bs.profile_bytes(name=name)
+def parse_size(text):
+    unit = {"K": KIB, "M": MIB}[text[-1].upper()]
+    return int(text[:-1]) * unit
+
+
+def size_label(size):
+    return f"{size // MIB} MiB" if size >= MIB else f"{size // KIB} KiB"
+
+
+def long_name(size, encoding):
+    pattern = PATTERNS[encoding]
+    repeats = size // len(pattern)
+    return pattern * repeats + b"x" * (size - repeats * len(pattern))
 
 
 def start_up(tools, env, folder, runs):
@@ -54,95 +72,159 @@ def start_up(tools, env, folder, runs):
     return bs.median(times), bs.median(peaks)
 
 
-def idle_cpu_percent(program, seconds=IDLE_WINDOW_S):
-    before = bs.cpu_ns(program.pid)
-    time.sleep(seconds)
-    return (bs.cpu_ns(program.pid) - before) / (seconds * 1e7)
+def answered_after(pid, since, quiet_s=0.3, poll_s=0.002, allowance_ns=200_000):
+    """Seconds from `since` until the program last worked before a quiet spell; None if
+    it never fell quiet (a cursor blink that outlasts its period)."""
+    deadline = time.monotonic() + ANSWER_TIMEOUT_S
+    last_cpu, last_busy = bs.cpu_ns(pid), time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(poll_s)
+        now_cpu = bs.cpu_ns(pid)
+        if now_cpu - last_cpu > allowance_ns:
+            last_busy = time.monotonic()
+        last_cpu = now_cpu
+        if time.monotonic() - last_busy >= quiet_s:
+            return max(last_busy - since, 0.0)
+    return None
 
 
-def idle_then_save(tools, env, folder, content):
-    """The CPU the active window uses doing nothing; whether Save wrote the file back
-    whole."""
+def peak_rss_mib(pid):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+def session(tools, env, folder, name):
+    """Idle CPU, keystroke, Save and Load of one running program."""
     profile = Path(folder) / "Users.txt"
     program = bs.Program(tools, env, folder, tools.vantor, bs.MAIN_TITLE)
-    _, save_button = bs.main_window_targets(program.xpointer("layout", bs.MAIN_TITLE))
+    layout = program.xpointer("layout", bs.MAIN_TITLE)
+    _, save_button = bs.main_window_targets(layout)
+    lx, ly, lw, lh = (int(v) for v in layout["btnLoad"].split(","))
+    load_button = (lx + lw // 2, ly + lh // 2)
     program.xpointer("focus", bs.MAIN_TITLE)
-    time.sleep(1)
-    idle = idle_cpu_percent(program)
-    program.click_save(save_button, profile)
+    answered_after(program.pid, time.monotonic())
+    before = bs.cpu_ns(program.pid)
+    time.sleep(IDLE_WINDOW_S)
+    idle = (bs.cpu_ns(program.pid) - before) / (IDLE_WINDOW_S * 1e7)
+
+    program.xpointer("key", "End")
+    answered_after(program.pid, time.monotonic())
+    keystrokes = []
+    for _ in range(KEYSTROKES):
+        program.xpointer("key", "x")
+        keystrokes.append(answered_after(program.pid, time.monotonic()))
+
+    written = profile.stat().st_mtime_ns
+    clicked = time.monotonic()
+    program.xpointer("click", *save_button)
+    save_s = answered_after(program.pid, clicked)
+    while profile.stat().st_mtime_ns == written and time.monotonic() - clicked < ANSWER_TIMEOUT_S:
+        time.sleep(0.01)
+    expected = bs.profile_bytes(name=name + b"x" * KEYSTROKES)
+    whole = profile.read_bytes() == expected
+
+    clicked = time.monotonic()
+    program.xpointer("click", *load_button)
+    load_s = answered_after(program.pid, clicked)
+    peak = peak_rss_mib(program.pid)
     program.close()
-    saved = profile.read_bytes()
-    profile.write_bytes(content)
-    return idle, saved == content
+    typed = [k for k in keystrokes if k is not None]
+    return {"idle": idle, "key_ms": bs.median(typed) * 1000 if typed else None,
+            "save_s": save_s, "load_s": load_s, "whole": whole, "session_peak_mib": peak}
 
 
 def steps(tools, env, folder):
     done = subprocess.run([str(tools.long_text_steps)], cwd=folder, env=env,
-                             capture_output=True, text=True)
+                          capture_output=True, text=True)
     lines = [bs.fields(line) for line in done.stdout.splitlines()]
     return [line for line in lines if "step" in line], lines[-1] if lines else {}
 
 
-def measure_size(tools, env, mib, runs, base, with_steps):
-    content = long_profile(mib)
+def measure(tools, env, size, encoding, runs, base, with_steps):
+    name = long_name(size, encoding)
+    content = bs.profile_bytes(name=name)
     with bs.profile_folder(content) as folder:
-        read_ms = float(bs.run_tool([tools.plain_read, Path(folder) / "Users.txt", 15])["read_ms"])
+        floors = bs.run_tool([tools.plain_read, Path(folder) / "Users.txt", 15])
         frame_ms, peak_mib = start_up(tools, env, folder, runs)
-        idle, whole = idle_then_save(tools, env, folder, content)
+        result = session(tools, env, folder, name)
+        (Path(folder) / "Users.txt").write_bytes(content)
         breakdown = steps(tools, env, folder) if with_steps else None
-    return {"mib": mib, "bytes": len(content), "read_ms": read_ms,
-            "show_ms": frame_ms - base[0], "extra_mib": peak_mib - base[1],
-            "peak_mib": peak_mib, "idle": idle, "whole": whole, "steps": breakdown}
+    result.update(size=size, encoding=encoding, bytes=len(content),
+                  read_ms=float(floors["read_ms"]), write_ms=float(floors["write_ms"]),
+                  frame_ms=frame_ms, start_extra_mib=peak_mib - base[1], steps=breakdown)
+    return result
+
+
+def cell(value, fmt, missing="never idle"):
+    return missing if value is None else format(value, fmt)
 
 
 def report(base, results):
     print(f"short profile: first frame {base[0]:.1f} ms, peak RSS {base[1]:.1f} MiB "
-          "(subtracted below)")
-    print(f"{'name':>7} {'plain read':>11} {'load+show':>10} {'x read':>8} {'ms/MiB':>7} "
-          f"{'extra RSS':>10} {'x size':>7} {'idle CPU':>9} {'saved whole':>12}")
+          "(RSS below is what a long name adds to it)")
+    header = (f"{'name':>8} {'enc':>6} {'read':>8} {'write':>8} {'1st frame':>10} "
+              f"{'x floor':>8} {'RSS/size':>9} {'idle CPU':>9} {'key ms':>7} "
+              f"{'Save s':>7} {'x floor':>8} {'Load s':>7} {'saved':>6}")
+    print(header)
     for r in results:
-        size_mib = r["bytes"] / MIB
-        print(f"{r['mib']:>4} MiB {r['read_ms']:>8.2f} ms {r['show_ms']:>7.0f} ms "
-              f"{r['show_ms'] / r['read_ms']:>8.0f} {r['show_ms'] / size_mib:>7.0f} "
-              f"{r['extra_mib']:>6.0f} MiB {r['extra_mib'] / size_mib:>7.1f} "
-              f"{r['idle']:>8.0f}% {'yes' if r['whole'] else 'NO':>12}")
-    worst_time = max(r["show_ms"] / r["read_ms"] for r in results)
-    worst_memory = max(r["extra_mib"] / (r["bytes"] / MIB) for r in results)
-    print(f"goal load+show <= {TIME_GOAL}x plain read: "
-          f"{'met' if worst_time <= TIME_GOAL else 'missed'} (worst {worst_time:.0f}x)")
-    print(f"goal memory <= {MEMORY_GOAL}x file size: "
-          f"{'met' if worst_memory <= MEMORY_GOAL else 'missed'} (worst {worst_memory:.1f}x)")
+        mib = r["bytes"] / MIB
+        frame_floor = r["read_ms"] + base[0]
+        extra = max(r["start_extra_mib"], r["session_peak_mib"] - base[1])
+        save_ratio = None if r["save_s"] is None else r["save_s"] * 1000 / r["write_ms"]
+        print(f"{size_label(r['size']):>8} {r['encoding']:>6} {r['read_ms']:>6.1f}ms "
+              f"{r['write_ms']:>6.0f}ms {r['frame_ms']:>8.0f}ms {r['frame_ms'] / frame_floor:>8.2f} "
+              f"{extra / mib:>9.2f} {r['idle']:>8.1f}% {cell(r['key_ms'], '.1f'):>7} "
+              f"{cell(r['save_s'], '.3f'):>7} {cell(save_ratio, '.2f', '-'):>8} "
+              f"{cell(r['load_s'], '.3f'):>7} {'yes' if r['whole'] else 'NO':>6}")
+    largest = [r for r in results if r["size"] == max(x["size"] for x in results)]
+    for r in largest:
+        mib = r["bytes"] / MIB
+        extra = max(r["start_extra_mib"], r["session_peak_mib"] - base[1])
+        goals = [
+            ("first frame <= 3x (read + short start-up)", r["frame_ms"] <= 3 * (r["read_ms"] + base[0])),
+            ("extra RSS <= 2x size", extra <= 2 * mib),
+            ("idle CPU <= 1%", r["idle"] <= 1.0),
+            ("Save <= 2x write floor", r["save_s"] is not None and r["save_s"] * 1000 <= 2 * r["write_ms"]),
+            ("keystroke <= 20 ms", r["key_ms"] is not None and r["key_ms"] <= 20),
+            ("nothing lost", r["whole"]),
+        ]
+        print(f"goals at {size_label(r['size'])} {r['encoding']}: " +
+              "; ".join(f"{goal} {'met' if ok else 'MISSED'}" for goal, ok in goals))
     with_steps = [r for r in results if r["steps"]]
     if with_steps:
         print("where it goes (bench/longTextSteps): ms / resident MiB after each step")
-        print(f"{'step':<30}" + "".join(f"{str(r['mib']) + ' MiB':>16}" for r in with_steps))
+        print(f"{'step':<30}" + "".join(f"{size_label(r['size']) + ' ' + r['encoding']:>20}"
+                                        for r in with_steps))
         for i, first in enumerate(with_steps[0]["steps"][0]):
-            cells = []
-            for r in with_steps:
-                step = r["steps"][0][i]
-                cells.append(f"{float(step['ms']):>8.0f} /{float(step['rss_mib']):>6.0f}")
-            print(f"{first['step']:<30}" + "".join(f"{c:>16}" for c in cells))
-        print(f"{'peak resident MiB':<30}" + "".join(
-            f"{r['steps'][1].get('peak_rss_mib', '?'):>16}" for r in with_steps))
+            cells = [f"{float(r['steps'][0][i]['ms']):>8.0f} /{float(r['steps'][0][i]['rss_mib']):>6.0f}"
+                     for r in with_steps]
+            print(f"{first['step']:<30}" + "".join(f"{c:>20}" for c in cells))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=Path(__file__).resolve().parent.parent / "build-bench")
-    parser.add_argument("--sizes", default="1,4,16,64", help="name lengths in MiB")
+    parser.add_argument("--program", type=Path, help="the vantor to measure")
+    parser.add_argument("--sizes", default="64K,1M,16M,64M", help="name lengths, K or M")
+    parser.add_argument("--encodings", default="ascii,cp1252")
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--no-steps", action="store_true")
+    parser.add_argument("--steps", action="store_true")
     args = parser.parse_args()
     tools = bs.Tools(args.build)
+    if args.program:
+        tools.vantor = args.program.resolve()
     results = []
     with bs.Xvfb() as x, tempfile.TemporaryDirectory() as runtime:
         env = x.environment(runtime)
         with bs.profile_folder(bs.profile_bytes()) as folder:
             bs.first_frame(tools, tools.vantor, folder, env)  # warm-up
             base = start_up(tools, env, folder, max(args.runs, 5))
-        for mib in (int(s) for s in args.sizes.split(",")):
-            results.append(measure_size(tools, env, mib, args.runs, base, not args.no_steps))
-            print(f"... {mib} MiB done", file=sys.stderr)
+        for size in (parse_size(s) for s in args.sizes.split(",")):
+            for encoding in args.encodings.split(","):
+                results.append(measure(tools, env, size, encoding, args.runs, base, args.steps))
+                print(f"... {size_label(size)} {encoding} done", file=sys.stderr)
     report(base, results)
     return 0 if all(r["whole"] for r in results) else 1
 

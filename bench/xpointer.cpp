@@ -2,12 +2,14 @@
 // and what the benchmarks need to know about the main window's place on the screen.
 //
 // usage: xpointer wait TITLE                waits for the window to be mapped
-//        xpointer layout TITLE              the main window's client area and two targets
+//        xpointer layout TITLE              the main window's client area and three targets
 //        xpointer move X Y                  one motion to the screen position
 //        xpointer motions X Y W H COUNT INTERVAL_US
 //                                           COUNT motions inside the rectangle, each to a
 //                                           new position, one every INTERVAL_US
 //        xpointer click X Y                 a left click at the screen position
+//        xpointer key KEYSYM                one press and release of the key (an X keysym
+//                                           name: End, x, BackSpace)
 //        xpointer focus TITLE               gives the window the keyboard focus, which
 //                                           activates it as a window manager would
 //        xpointer close TITLE               asks the window to close
@@ -16,7 +18,7 @@
 // `layout` finds the client area's origin from the running window: the picture's top and
 // left edges, where the photograph meets the plain background, checked against the small
 // ellipse's navy outline. It prints screen rectangles as x,y,width,height:
-//   client=X,Y SmallShape=X,Y,W,H btnSave=X,Y,W,H
+//   client=X,Y SmallShape=X,Y,W,H btnSave=X,Y,W,H btnLoad=X,Y,W,H
 
 #include "mainLayout.h"
 #include "xSession.h"
@@ -42,8 +44,8 @@ constexpr std::chrono::milliseconds windowTimeout{180000};
 
 [[noreturn]] void usage() {
     std::fputs("usage: xpointer wait TITLE | layout TITLE | move X Y |\n"
-               "                motions X Y W H COUNT INTERVAL_US | click X Y | focus TITLE |\n"
-               "                close TITLE | grab TITLE FILE.ppm\n",
+               "                motions X Y W H COUNT INTERVAL_US | click X Y | key KEYSYM |\n"
+               "                focus TITLE | close TITLE | grab TITLE FILE.ppm\n",
                stderr);
     std::exit(2);
 }
@@ -102,9 +104,10 @@ void printLayout(const XSession& x, const std::string& title) {
                                  "at 96 dpi");
     const Point origin = clientOrigin(x.grab(window));
     const Point client{outer.x + origin.x, outer.y + origin.y};
-    std::printf("client=%d,%d SmallShape=%s btnSave=%s\n", client.x, client.y,
+    std::printf("client=%d,%d SmallShape=%s btnSave=%s btnLoad=%s\n", client.x, client.y,
                 screenRect(client, component("SmallShape").rect).c_str(),
-                screenRect(client, component("btnSave").rect).c_str());
+                screenRect(client, component("btnSave").rect).c_str(),
+                screenRect(client, component("btnLoad").rect).c_str());
 }
 
 void printWindow(const XSession& x, const std::string& title) {
@@ -154,6 +157,16 @@ void click(const XSession& x, Point p) {
     XSync(x.display(), False);
 }
 
+void pressKey(const XSession& x, const char* keysymName) {
+    const KeySym keysym = XStringToKeysym(keysymName);
+    const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(x.display(), keysym);
+    if (code == 0)
+        throw std::runtime_error(std::string("no key for ") + keysymName);
+    XTestFakeKeyEvent(x.display(), code, True, CurrentTime);
+    XTestFakeKeyEvent(x.display(), code, False, CurrentTime);
+    XSync(x.display(), False);
+}
+
 void focus(const XSession& x, Window window) {
     XSetInputFocus(x.display(), window, RevertToParent, CurrentTime);
     XSync(x.display(), False);
@@ -183,6 +196,8 @@ int run(int argc, char** argv) {
         sendMotions(x, {integer(2), integer(3), integer(4), integer(5)}, number(6), number(7));
     else if (command == "click" && argc == 4)
         click(x, {integer(2), integer(3)});
+    else if (command == "key" && argc == 3)
+        pressKey(x, argv[2]);
     else if (command == "focus" && argc == 3)
         focus(x, x.waitForTopLevel(argv[2], windowTimeout));
     else if (command == "close" && argc == 3)
