@@ -1,5 +1,7 @@
 #include "longTextEdit.h"
 
+#include "longTextAccessible.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -45,6 +47,7 @@ private:
 } // namespace
 
 LongTextEdit::LongTextEdit(QWidget* parent) : QLineEdit(parent) {
+    installLongTextAccessibility();
     setMaxLength(std::numeric_limits<int>::max());
     // QLineEdit tells of a user's edit just before it tells of the change.
     connect(this, &QLineEdit::textEdited, this, [this] { userEdit_ = true; });
@@ -150,19 +153,30 @@ void LongTextEdit::showWindowAround(std::size_t cursor, std::optional<std::size_
         end_ = characterStart(bytes_, begin_ + windowBytes, encoding_);
     }
     windowText_ = decode(std::string_view(bytes_).substr(begin_, end_ - begin_), encoding_);
-    const Raised moving(moving_);
-    setText(windowText_);
-    const int at = positionOf(cursor);
-    farAnchor_.reset();
-    if (!anchor || *anchor == cursor) {
-        setCursorPosition(at);
-    } else if (*anchor < begin_ || *anchor > end_) {
-        farAnchor_ = anchor;
-        const int edge = *anchor < begin_ ? 0 : static_cast<int>(windowText_.size());
-        setSelection(edge, at - edge);
-    } else {
-        const int from = positionOf(*anchor);
-        setSelection(from, at - from);
+    {
+        const Raised moving(moving_);
+        // A screen reader hears of a text that fits the window as of any edit's; of the
+        // window of a longer one moving, only where the cursor now is.
+        std::optional<Raised> unheard;
+        if (!coversWholeText())
+            unheard.emplace(unheardMove_);
+        setText(windowText_);
+        const int at = positionOf(cursor);
+        farAnchor_.reset();
+        if (!anchor || *anchor == cursor) {
+            setCursorPosition(at);
+        } else if (*anchor < begin_ || *anchor > end_) {
+            farAnchor_ = anchor;
+            const int edge = *anchor < begin_ ? 0 : static_cast<int>(windowText_.size());
+            setSelection(edge, at - edge);
+        } else {
+            const int from = positionOf(*anchor);
+            setSelection(from, at - from);
+        }
+    }
+    if (!coversWholeText() && QAccessible::isActive()) {
+        QAccessibleTextCursorEvent moved(this, static_cast<int>(cursorCharacter()));
+        QAccessible::updateAccessibility(&moved);
     }
 }
 
@@ -193,11 +207,16 @@ void LongTextEdit::selectWholeText() {
 }
 
 void LongTextEdit::replaceSelection(const QString& text) {
-    if (isReadOnly())
-        return;
     commitWindow();
     const std::size_t cursor = byteAt(cursorPosition());
     const auto [from, to] = selectedBytes().value_or(std::pair(cursor, cursor));
+    replaceBytes(from, to, text);
+}
+
+void LongTextEdit::replaceBytes(std::size_t from, std::size_t to, const QString& text) {
+    if (isReadOnly())
+        return;
+    commitWindow();
     std::size_t after = 0;
     if (std::optional<std::string> piece = encode(text, encoding_)) {
         bytes_.replace(from, to - from, *piece);
@@ -335,16 +354,40 @@ qsizetype LongTextEdit::characterCount() {
     return characterCount_;
 }
 
-QString LongTextEdit::characters(qsizetype from, qsizetype to) {
+std::size_t LongTextEdit::byteOfCharacter(qsizetype position) {
     commitWindow();
-    const std::string_view all = bytes_;
-    const std::size_t first = byteOfPosition(all, from, encoding_);
-    const std::size_t last = first + byteOfPosition(all.substr(first), to - from, encoding_);
-    return decode(all.substr(first, last - first), encoding_);
+    return byteOfPosition(bytes_, position, encoding_);
 }
 
-qsizetype LongTextEdit::cursorCharacter() {
-    return decodedLength(std::string_view(bytes_).substr(0, begin_), encoding_) + cursorPosition();
+QString LongTextEdit::characters(qsizetype from, qsizetype to) {
+    const std::size_t first = byteOfCharacter(from);
+    const std::string_view rest = std::string_view(bytes_).substr(first);
+    return decode(rest.substr(0, byteOfPosition(rest, to - from, encoding_)), encoding_);
+}
+
+qsizetype LongTextEdit::charactersBeforeWindow() const {
+    return decodedLength(std::string_view(bytes_).substr(0, begin_), encoding_);
+}
+
+qsizetype LongTextEdit::cursorCharacter() { return charactersBeforeWindow() + cursorPosition(); }
+
+std::optional<std::pair<qsizetype, qsizetype>> LongTextEdit::selectedCharacters() {
+    const auto range = selectedBytes();
+    if (!range)
+        return std::nullopt;
+    const std::string_view all = bytes_;
+    const qsizetype first = decodedLength(all.substr(0, range->first), encoding_);
+    return std::pair(first, first + decodedLength(all.substr(range->first, range->second - range->first), encoding_));
+}
+
+void LongTextEdit::selectCharacters(qsizetype anchor, qsizetype cursor) {
+    const std::size_t anchorAt = byteOfCharacter(anchor);
+    showWindowAround(byteOfCharacter(cursor), anchorAt);
+}
+
+void LongTextEdit::replaceCharacters(qsizetype from, qsizetype to, const QString& text) {
+    const std::size_t first = byteOfCharacter(from);
+    replaceBytes(first, std::max(first, byteOfCharacter(to)), text);
 }
 
 } // namespace vantor::ui

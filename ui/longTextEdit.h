@@ -48,11 +48,17 @@ public:
     std::size_t cursorByte();
     std::optional<std::size_t> anchorByte(); // empty: nothing selected
 
-    // The whole text's characters from..to (UTF-16 positions), decoded on demand; for the
-    // accessible text interface.
+    // The whole text in characters (UTF-16 positions), decoded on demand, for the
+    // accessible text interface (longTextAccessible.cpp).
     qsizetype characterCount();
     QString characters(qsizetype from, qsizetype to);
     qsizetype cursorCharacter();
+    std::optional<std::pair<qsizetype, qsizetype>> selectedCharacters();
+    void selectCharacters(qsizetype anchor, qsizetype cursor);
+    void replaceCharacters(qsizetype from, qsizetype to, const QString& text);
+    // Where the window starts, for events that tell positions within it.
+    qsizetype charactersBeforeWindow() const;
+    bool isMovingWindow() const { return unheardMove_; }
 
     // The standard context menu, its commands acting on the whole text.
     QMenu* createWholeTextContextMenu();
@@ -74,6 +80,8 @@ private:
     void moveToEnd(bool toStart, bool selecting);
     void selectWholeText();
     void replaceSelection(const QString& text);
+    void replaceBytes(std::size_t from, std::size_t to, const QString& text);
+    std::size_t byteOfCharacter(qsizetype position);
     void copySelection();
     void pasteClipboard();
     std::size_t byteAt(int position) const;
@@ -87,6 +95,7 @@ private:
     QString windowText_;              // the window as it was decoded
     std::optional<std::size_t> farAnchor_; // a selection's anchor outside the window
     bool moving_ = false;   // the window is being replaced
+    bool unheardMove_ = false; // ... and screen readers are not told of it as an edit
     bool userEdit_ = false; // the change under way is an edit at the cursor
     bool composing_ = false;
     bool edited_ = false;

@@ -4,6 +4,7 @@
 #include "longTextEdit.h"
 #include "typing.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
@@ -28,6 +29,26 @@ constexpr auto none = Qt::NoModifier;
 constexpr auto shift = Qt::ShiftModifier;
 constexpr auto ctrl = Qt::ControlModifier;
 
+// What screen readers are told, recorded in place of the platform's delivery.
+struct HeardEvent {
+    QAccessible::Event type;
+    int position; // caret or change position; -1 for other events
+    QString text; // inserted text
+};
+std::vector<HeardEvent> heard;
+
+void hear(QAccessibleEvent* event) {
+    const QAccessible::Event type = event->type();
+    if (type == QAccessible::TextCaretMoved) {
+        heard.push_back({type, static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(), {}});
+    } else if (type == QAccessible::TextInserted) {
+        const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        heard.push_back({type, inserted->changePosition(), inserted->textInserted()});
+    } else if (type == QAccessible::TextRemoved || type == QAccessible::TextUpdated) {
+        heard.push_back({type, -1, {}});
+    }
+}
+
 void press(QWidget& field, const Keys& keys) {
     for (const auto& [key, modifiers] : keys)
         QTest::keyClick(&field, Qt::Key(key), modifiers);
@@ -39,6 +60,7 @@ class LongTextEditTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void editing_data();
     void editing();
     void windowStaysBounded();
@@ -49,7 +71,14 @@ private Q_SLOTS:
     void shortTextsAreWhole();
     void setTextReplacesTheWholeText();
     void masking();
+    void accessibleText();
+    void accessibleEvents();
 };
+
+void LongTextEditTest::initTestCase() {
+    // Before the first field exists, whose own handler passes events on to this one.
+    QAccessible::installUpdateHandler(hear);
+}
 
 void LongTextEditTest::editing_data() {
     QTest::addColumn<bool>("windows1252");
@@ -209,6 +238,67 @@ void LongTextEditTest::masking() {
     QTest::keyClick(&field, Qt::Key_X, ctrl);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     QVERIFY(bytesOf(field.bytes()) == original);
+}
+
+void LongTextEditTest::accessibleText() {
+    const QByteArray original = longText(true);
+    const int size = static_cast<int>(original.size());
+    LongTextEdit field;
+    field.setBytes(original.toStdString());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&field);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), size);
+    QCOMPARE(text->cursorPosition(), size);
+    QCOMPARE(text->text(0, 12), QStringLiteral("Jörg Müller "));
+    QCOMPARE(text->text(size - 7, size), QStringLiteral("Müller "));
+    int start = 0, end = 0;
+    QCOMPARE(text->textAtOffset(size - 4, QAccessible::WordBoundary, &start, &end), QStringLiteral("Müller"));
+    QCOMPARE(start, size - 7);
+    QTest::keyClick(&field, Qt::Key_Home);
+    QCOMPARE(text->cursorPosition(), 0);
+    QCOMPARE(text->textAtOffset(1, QAccessible::WordBoundary, &start, &end), QStringLiteral("Jörg"));
+    text->setSelection(0, 5, size);
+    QCOMPARE(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 5);
+    QCOMPARE(end, size);
+    QCOMPARE(field.selectedCharacters(), std::optional(std::pair<qsizetype, qsizetype>(5, size)));
+    accessible->editableTextInterface()->insertText(0, QStringLiteral("Ä"));
+    QVERIFY(bytesOf(field.bytes()) == "\xc4" + original);
+
+    field.setEchoMode(QLineEdit::Password);
+    QVERIFY(accessible->state().passwordEdit);
+    QCOMPARE(text->text(0, 12), QString());
+    QVERIFY(!accessible->text(QAccessible::Value).contains(QLatin1Char('J')));
+}
+
+// QLineEdit tells of an edit in positions of its window; screen readers hear them in
+// positions of the whole text. (The offscreen platform has no accessibility bridge, so
+// the events are handed to the field's handler directly, as Qt would.)
+void LongTextEditTest::accessibleEvents() {
+    const QByteArray original = longText(false);
+    const int size = static_cast<int>(original.size());
+    LongTextEdit field;
+    field.setBytes(original.toStdString());
+    const QAccessible::UpdateHandler fields = QAccessible::installUpdateHandler(hear);
+    QAccessible::installUpdateHandler(fields);
+    QVERIFY(fields != hear);
+    const int windowStart = size - static_cast<int>(field.text().size());
+    QVERIFY(windowStart > 0);
+    heard.clear();
+    QAccessibleTextInsertEvent typed(&field, static_cast<int>(field.text().size()), QStringLiteral("b"));
+    fields(&typed);
+    QAccessibleTextCursorEvent moved(&field, 3);
+    fields(&moved);
+    QCOMPARE(heard.size(), std::size_t(2));
+    QCOMPARE(heard[0].type, QAccessible::TextInserted);
+    QCOMPARE(heard[0].position, size);
+    QCOMPARE(heard[0].text, QStringLiteral("b"));
+    QCOMPARE(heard[1].type, QAccessible::TextCaretMoved);
+    QCOMPARE(heard[1].position, size); // where the field's cursor is in the whole text
 }
 
 QTEST_MAIN(LongTextEditTest)
