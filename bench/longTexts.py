@@ -204,6 +204,7 @@ def report(base, results):
 
 
 def main():
+    global ANSWER_TIMEOUT_S
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=Path(__file__).resolve().parent.parent / "build-bench")
     parser.add_argument("--program", type=Path, help="the vantor to measure")
@@ -211,7 +212,10 @@ def main():
     parser.add_argument("--encodings", default="ascii,cp1252")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--steps", action="store_true")
+    parser.add_argument("--answer-timeout", type=float, default=ANSWER_TIMEOUT_S,
+                        help="seconds to wait for the program to fall quiet")
     args = parser.parse_args()
+    ANSWER_TIMEOUT_S = args.answer_timeout
     tools = bs.Tools(args.build)
     if args.program:
         tools.vantor = args.program.resolve()

@@ -19,6 +19,8 @@ namespace {
 // The window moves once the cursor comes this close to one of its edges (QString
 // positions), so the characters around the cursor are always in it.
 constexpr int followMargin = 512;
+// Bytes reserved beyond a long text's end.
+constexpr std::size_t editingRoom = 64 * 1024;
 // A window that edits have grown past this is cut back to its size.
 constexpr int longestWindow = 2 * static_cast<int>(LongTextEdit::windowBytes);
 
@@ -54,8 +56,14 @@ LongTextEdit::LongTextEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textChanged, this, [this] { onTextChanged(); });
 }
 
-void LongTextEdit::setBytes(std::string bytes) {
-    bytes_ = std::move(bytes);
+void LongTextEdit::setBytes(std::string_view bytes) {
+    // The old text goes first, so a long one is never held twice; the room to spare lets
+    // typing grow the text for a while before the bytes must move.
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    if (bytes.size() > windowBytes)
+        bytes_.reserve(bytes.size() + editingRoom);
+    bytes_.assign(bytes);
     encoding_ = encodingOf(bytes_);
     farAnchor_.reset();
     characterCount_ = -1;

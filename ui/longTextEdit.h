@@ -35,8 +35,8 @@ public:
 
     explicit LongTextEdit(QWidget* parent = nullptr);
 
-    // Shows the bytes, decoded as textEncoding.h says, with the cursor at the end.
-    void setBytes(std::string bytes);
+    // Shows a copy of the bytes, decoded as textEncoding.h says, with the cursor at the end.
+    void setBytes(std::string_view bytes);
     // The whole text: the bytes given, where nothing was edited; edited text in the
     // encoding the bytes were in where every character has a byte there, else UTF-8.
     const std::string& bytes();
