@@ -7,6 +7,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
+
+#include <memory>
 #include <QTest>
 
 using namespace vantor::ui;
@@ -71,6 +74,7 @@ private Q_SLOTS:
     void shortTextsAreWhole();
     void setTextReplacesTheWholeText();
     void masking();
+    void contextMenu();
     void accessibleText();
     void accessibleEvents();
 };
@@ -238,6 +242,36 @@ void LongTextEditTest::masking() {
     QTest::keyClick(&field, Qt::Key_X, ctrl);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     QVERIFY(bytesOf(field.bytes()) == original);
+}
+
+// The menu's commands, by their captions, which are QLineEdit's own.
+void choose(LongTextEdit& field, const char* caption) {
+    const std::unique_ptr<QMenu> menu(field.createWholeTextContextMenu());
+    for (QAction* action : menu->actions())
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr(caption)) {
+            QVERIFY(action->isEnabled());
+            action->trigger();
+            return;
+        }
+    QFAIL(caption);
+}
+
+void LongTextEditTest::contextMenu() {
+    const QByteArray original = longText(true);
+    LongTextEdit field;
+    field.setBytes(original.toStdString());
+    choose(field, "Select All");
+    choose(field, "&Copy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(original));
+    choose(field, "Delete");
+    QCOMPARE(bytesOf(field.bytes()), QByteArray());
+    choose(field, "&Paste");
+    QVERIFY(bytesOf(field.bytes()) == original);
+    QTest::keyClick(&field, Qt::Key_Home);
+    QTest::keyClick(&field, Qt::Key_End, shift);
+    choose(field, "Cu&t");
+    QCOMPARE(bytesOf(field.bytes()), QByteArray());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(original));
 }
 
 void LongTextEditTest::accessibleText() {
