@@ -28,10 +28,11 @@ bool isAny(QKeyEvent& event, std::initializer_list<QKeySequence::StandardKey> ke
     return std::ranges::any_of(keys, [&](QKeySequence::StandardKey key) { return event.matches(key); });
 }
 
+// As QLineEdit decides it; Alt+letter is left to whoever handles access keys.
 bool typesText(const QKeyEvent& event) {
     const QString text = event.text();
     return !text.isEmpty() && text.at(0).isPrint() &&
-           !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 // Sets a flag for the life of a scope.
@@ -310,6 +311,11 @@ void LongTextEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void LongTextEdit::inputMethodEvent(QInputMethodEvent* event) {
+    if (selectionLeavesWindow() && !event->commitString().isEmpty() && event->preeditString().isEmpty()) {
+        replaceSelection(event->commitString());
+        event->accept();
+        return;
+    }
     QLineEdit::inputMethodEvent(event);
     composing_ = !event->preeditString().isEmpty();
     followCursor();

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void shortTextsAreWhole();
     void setTextReplacesTheWholeText();
     void masking();
+    void inputMethod();
     void contextMenu();
     void accessibleText();
     void accessibleEvents();
@@ -242,6 +243,32 @@ void LongTextEditTest::masking() {
     QTest::keyClick(&field, Qt::Key_X, ctrl);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     QVERIFY(bytesOf(field.bytes()) == original);
+}
+
+// The window stays put while a character is composed; a composed character replaces a
+// selection of the whole text.
+void LongTextEditTest::inputMethod() {
+    const QByteArray original = longText(true);
+    LongTextEdit field;
+    field.setBytes(original.toStdString());
+    QTest::keyClick(&field, Qt::Key_Home);
+    const QString window = field.text();
+    for (int i = 0; i < 3600; ++i) // to the window's last few hundred characters
+        field.cursorForward(false);
+    QInputMethodEvent composing(QStringLiteral("e"), {});
+    QApplication::sendEvent(&field, &composing);
+    QTest::keyClick(&field, Qt::Key_Right); // near the edge, yet the window stays
+    QCOMPARE(field.text().left(100), window.left(100));
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("é"));
+    QApplication::sendEvent(&field, &committed);
+    QVERIFY(bytesOf(field.bytes()) == original.left(3601) + "\xe9" + original.mid(3601));
+
+    QTest::keyClick(&field, Qt::Key_A, ctrl);
+    QInputMethodEvent over;
+    over.setCommitString(QStringLiteral("ß"));
+    QApplication::sendEvent(&field, &over);
+    QCOMPARE(bytesOf(field.bytes()), QByteArray("\xdf"));
 }
 
 // The menu's commands, by their captions, which are QLineEdit's own.
