@@ -155,12 +155,14 @@ class NameBytes(driver.ProgramTestCase):
                 saved = program.saved("button")
                 self.assertEqual(saved.name, name)
 
-    def test_an_edited_name_is_saved_as_the_utf8_of_what_the_field_shows(self):
+    def test_an_edited_name_keeps_the_encoding_it_was_read_in(self):
+        # Not UTF-8, so Windows-1252: the field shows "café", and the typed letter joins
+        # it in the same code page.
         program = self.launch(profile(b"caf\xe9", b"", FIGURES))
         program.click_component("edName")
         program.key("End")
         program.type("s")
-        self.assertEqual(program.saved("menu").name, "caf\ufffds".encode())
+        self.assertEqual(program.saved("menu").name, b"caf\xe9s")
 
 
 class RunTimeErrors(driver.ProgramTestCase):
