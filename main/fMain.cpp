@@ -256,11 +256,15 @@ void TfrmMain::ShowUser() {
 }
 
 // A field that still shows the record's text is left alone, as an equal text is, so its
-// cursor stays where it was; comparing the bytes is needed only after an edit or a load.
+// cursor stays where it was; comparing the bytes is needed only after an edit or a load,
+// and once found equal they need no comparing until the next edit.
 void TfrmMain::showText(ui::LongTextEdit& field, const std::string& bytes) {
-    if ((textsShown_ && !field.isEdited()) || field.bytes() == bytes)
+    if (textsShown_ && !field.isEdited())
         return;
-    field.setBytes(bytes);
+    if (field.bytes() == bytes)
+        field.markUnedited();
+    else
+        field.setBytes(bytes);
 }
 
 void TfrmMain::SaveUser() {

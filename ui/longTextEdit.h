@@ -43,6 +43,8 @@ public:
     TextEncoding encoding() const { return encoding_; }
     // Whether the text changed since setBytes(), by the user or through setText().
     bool isEdited() const { return edited_; }
+    // The text as it now is counts as set: isEdited() is false until the next change.
+    void markUnedited() { edited_ = false; }
 
     // The whole text's cursor and selection as byte offsets into bytes().
     std::size_t cursorByte();
