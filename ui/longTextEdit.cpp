@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -319,6 +320,14 @@ void LongTextEdit::inputMethodEvent(QInputMethodEvent* event) {
     QLineEdit::inputMethodEvent(event);
     composing_ = !event->preeditString().isEmpty();
     followCursor();
+}
+
+void LongTextEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    // Tabbing in selects all the edit holds, so typing replaces the whole text, not only
+    // the window.
+    if (!coversWholeText() && !selectionLeavesWindow() && hasSelectedText() && selectedText().size() == text().size())
+        selectWholeText();
 }
 
 void LongTextEdit::mousePressEvent(QMouseEvent* event) {

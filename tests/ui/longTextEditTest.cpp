@@ -75,6 +75,7 @@ private Q_SLOTS:
     void setTextReplacesTheWholeText();
     void masking();
     void inputMethod();
+    void tabbingInSelectsTheWholeText();
     void contextMenu();
     void accessibleText();
     void accessibleEvents();
@@ -269,6 +270,21 @@ void LongTextEditTest::inputMethod() {
     over.setCommitString(QStringLiteral("ß"));
     QApplication::sendEvent(&field, &over);
     QCOMPARE(bytesOf(field.bytes()), QByteArray("\xdf"));
+}
+
+void LongTextEditTest::tabbingInSelectsTheWholeText() {
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* field = new LongTextEdit(&window);
+    field->move(0, 30);
+    field->setBytes(longText(false).toStdString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(field->hasFocus());
+    vantor::testing::type(*field, QStringLiteral("new"));
+    QCOMPARE(bytesOf(field->bytes()), QByteArray("new"));
 }
 
 // The menu's commands, by their captions, which are QLineEdit's own.
