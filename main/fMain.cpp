@@ -239,6 +239,9 @@ void TfrmMain::LoadUser() {
     // The load may replace the texts partly before it fails; the fields keep showing the
     // old ones, and the next refresh decodes the record anew.
     textsShown_ = false;
+    // The fields read the record's texts in place; the load is about to change them.
+    edName->keepOwnCopy();
+    edPass->keepOwnCopy();
     User.LoadFromFile(profileFileName);
     ShowUser();
 }
@@ -262,9 +265,9 @@ void TfrmMain::showText(ui::LongTextEdit& field, const std::string& bytes) {
     if (textsShown_ && !field.isEdited())
         return;
     if (field.bytes() == bytes)
-        field.markUnedited();
+        field.sameAs(bytes);
     else
-        field.setBytes(bytes);
+        field.showInPlace(bytes);
 }
 
 void TfrmMain::SaveUser() {
@@ -275,7 +278,11 @@ void TfrmMain::SaveUser() {
     // Every step that can fail comes before the record changes, so a failure leaves the
     // record as the fields will show it at the next refresh.
     std::string password = passwordToStore(typedPassword, User.Password);
-    User.Name = name; // into the record's own buffer where it is large enough
+    // The fields may read the record's texts in place (the name is then the record's
+    // own); the stored password differs from the typed one.
+    if (User.Name != name)
+        User.Name = name; // into the record's own buffer where it is large enough
+    edPass->keepOwnCopy();
     User.Password = std::move(password);
     textsShown_ = false;
     User.SaveToFile(profileFileName);

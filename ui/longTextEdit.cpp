@@ -61,21 +61,53 @@ LongTextEdit::LongTextEdit(QWidget* parent) : QLineEdit(parent) {
 void LongTextEdit::setBytes(std::string_view bytes) {
     // The old text goes first, so a long one is never held twice; the room to spare lets
     // typing grow the text for a while before the bytes must move.
-    bytes_.clear();
-    bytes_.shrink_to_fit();
+    inPlace_ = nullptr;
+    own_.clear();
+    own_.shrink_to_fit();
     if (bytes.size() > windowBytes)
-        bytes_.reserve(bytes.size() + editingRoom);
-    bytes_.assign(bytes);
-    encoding_ = encodingOf(bytes_);
+        own_.reserve(bytes.size() + editingRoom);
+    own_.assign(bytes);
+    showNewText();
+}
+
+void LongTextEdit::showInPlace(const std::string& bytes) {
+    inPlace_ = &bytes;
+    own_.clear();
+    own_.shrink_to_fit();
+    showNewText();
+}
+
+void LongTextEdit::showNewText() {
+    encoding_ = encodingOf(held());
     farAnchor_.reset();
     characterCount_ = -1;
-    showWindowAround(bytes_.size(), std::nullopt);
+    showWindowAround(held().size(), std::nullopt);
     edited_ = false;
+}
+
+void LongTextEdit::keepOwnCopy() { owned(); }
+
+void LongTextEdit::sameAs(const std::string& bytes) {
+    edited_ = false;
+    if (inPlace_ != &bytes) {
+        inPlace_ = &bytes;
+        own_.clear();
+        own_.shrink_to_fit();
+    }
+}
+
+std::string& LongTextEdit::owned() {
+    if (inPlace_) {
+        own_.reserve(inPlace_->size() + (inPlace_->size() > windowBytes ? editingRoom : 0));
+        own_.assign(*inPlace_);
+        inPlace_ = nullptr;
+    }
+    return own_;
 }
 
 const std::string& LongTextEdit::bytes() {
     commitWindow();
-    return bytes_;
+    return held();
 }
 
 void LongTextEdit::onTextChanged() {
@@ -91,9 +123,10 @@ void LongTextEdit::onTextChanged() {
             encoding_ = TextEncoding::Utf8;
             encoded = encode(text(), encoding_);
         }
-        bytes_ = std::move(*encoded);
+        inPlace_ = nullptr;
+        own_ = std::move(*encoded);
         begin_ = 0;
-        end_ = bytes_.size();
+        end_ = own_.size();
         windowText_ = text();
     }
 }
@@ -104,17 +137,18 @@ void LongTextEdit::commitWindow() {
         return;
     characterCount_ = -1;
     if (std::optional<std::string> piece = encode(shown, encoding_)) {
-        bytes_.replace(begin_, end_ - begin_, *piece);
+        owned().replace(begin_, end_ - begin_, *piece);
         end_ = begin_ + piece->size();
     } else {
         // A character the code page lacks: the whole text becomes UTF-8.
-        const std::string_view all = bytes_;
+        const std::string_view all = held();
         std::string whole = toUtf8(all.substr(0, begin_), encoding_);
         const std::size_t begin = whole.size();
         whole += *encode(shown, TextEncoding::Utf8);
         const std::size_t end = whole.size();
         whole += toUtf8(all.substr(end_), encoding_);
-        bytes_ = std::move(whole);
+        inPlace_ = nullptr;
+        own_ = std::move(whole);
         begin_ = begin;
         end_ = end;
         encoding_ = TextEncoding::Utf8;
@@ -127,7 +161,7 @@ std::size_t LongTextEdit::byteAt(int position) const {
 }
 
 int LongTextEdit::positionOf(std::size_t byte) const {
-    return static_cast<int>(decodedLength(std::string_view(bytes_).substr(begin_, byte - begin_), encoding_));
+    return static_cast<int>(decodedLength(std::string_view(held()).substr(begin_, byte - begin_), encoding_));
 }
 
 std::size_t LongTextEdit::cursorByte() {
@@ -153,16 +187,16 @@ std::optional<std::pair<std::size_t, std::size_t>> LongTextEdit::selectedBytes()
 }
 
 void LongTextEdit::showWindowAround(std::size_t cursor, std::optional<std::size_t> anchor) {
-    const std::size_t size = bytes_.size();
+    const std::size_t size = held().size();
     if (size <= windowBytes) {
         begin_ = 0;
         end_ = size;
     } else {
         const std::size_t start = std::min(cursor > windowBytes / 2 ? cursor - windowBytes / 2 : 0, size - windowBytes);
-        begin_ = characterStart(bytes_, start, encoding_);
-        end_ = characterStart(bytes_, begin_ + windowBytes, encoding_);
+        begin_ = characterStart(held(), start, encoding_);
+        end_ = characterStart(held(), begin_ + windowBytes, encoding_);
     }
-    windowText_ = decode(std::string_view(bytes_).substr(begin_, end_ - begin_), encoding_);
+    windowText_ = decode(std::string_view(held()).substr(begin_, end_ - begin_), encoding_);
     {
         const Raised moving(moving_);
         // A screen reader hears of a text that fits the window as of any edit's; of the
@@ -196,7 +230,7 @@ void LongTextEdit::followCursor() {
     const int at = cursorPosition();
     const int length = static_cast<int>(text().size());
     const bool nearStart = begin_ > 0 && at < followMargin;
-    const bool nearEnd = end_ < bytes_.size() && length - at < followMargin;
+    const bool nearEnd = end_ < held().size() && length - at < followMargin;
     if (!nearStart && !nearEnd && length <= longestWindow)
         return;
     const std::optional<std::size_t> anchor = anchorByte();
@@ -208,12 +242,12 @@ void LongTextEdit::moveToEnd(bool toStart, bool selecting) {
     if (selecting)
         anchor = anchorByte().value_or(cursorByte());
     commitWindow();
-    showWindowAround(toStart ? 0 : bytes_.size(), anchor);
+    showWindowAround(toStart ? 0 : held().size(), anchor);
 }
 
 void LongTextEdit::selectWholeText() {
     commitWindow();
-    showWindowAround(bytes_.size(), std::size_t{0});
+    showWindowAround(held().size(), std::size_t{0});
 }
 
 void LongTextEdit::replaceSelection(const QString& text) {
@@ -229,15 +263,16 @@ void LongTextEdit::replaceBytes(std::size_t from, std::size_t to, const QString&
     commitWindow();
     std::size_t after = 0;
     if (std::optional<std::string> piece = encode(text, encoding_)) {
-        bytes_.replace(from, to - from, *piece);
+        owned().replace(from, to - from, *piece);
         after = from + piece->size();
     } else {
-        const std::string_view all = bytes_;
+        const std::string_view all = held();
         std::string whole = toUtf8(all.substr(0, from), encoding_);
         whole += *encode(text, TextEncoding::Utf8);
         after = whole.size();
         whole += toUtf8(all.substr(to), encoding_);
-        bytes_ = std::move(whole);
+        inPlace_ = nullptr;
+        own_ = std::move(whole);
         encoding_ = TextEncoding::Utf8;
     }
     edited_ = true;
@@ -250,7 +285,7 @@ void LongTextEdit::copySelection() {
         return;
     if (const auto range = selectedBytes())
         QGuiApplication::clipboard()->setText(
-            decode(std::string_view(bytes_).substr(range->first, range->second - range->first), encoding_));
+            decode(std::string_view(held()).substr(range->first, range->second - range->first), encoding_));
 }
 
 void LongTextEdit::pasteClipboard() {
@@ -373,23 +408,23 @@ QMenu* LongTextEdit::createWholeTextContextMenu() {
 qsizetype LongTextEdit::characterCount() {
     commitWindow();
     if (characterCount_ < 0)
-        characterCount_ = decodedLength(bytes_, encoding_);
+        characterCount_ = decodedLength(held(), encoding_);
     return characterCount_;
 }
 
 std::size_t LongTextEdit::byteOfCharacter(qsizetype position) {
     commitWindow();
-    return byteOfPosition(bytes_, position, encoding_);
+    return byteOfPosition(held(), position, encoding_);
 }
 
 QString LongTextEdit::characters(qsizetype from, qsizetype to) {
     const std::size_t first = byteOfCharacter(from);
-    const std::string_view rest = std::string_view(bytes_).substr(first);
+    const std::string_view rest = std::string_view(held()).substr(first);
     return decode(rest.substr(0, byteOfPosition(rest, to - from, encoding_)), encoding_);
 }
 
 qsizetype LongTextEdit::charactersBeforeWindow() const {
-    return decodedLength(std::string_view(bytes_).substr(0, begin_), encoding_);
+    return decodedLength(std::string_view(held()).substr(0, begin_), encoding_);
 }
 
 qsizetype LongTextEdit::cursorCharacter() { return charactersBeforeWindow() + cursorPosition(); }
@@ -398,7 +433,7 @@ std::optional<std::pair<qsizetype, qsizetype>> LongTextEdit::selectedCharacters(
     const auto range = selectedBytes();
     if (!range)
         return std::nullopt;
-    const std::string_view all = bytes_;
+    const std::string_view all = held();
     const qsizetype first = decodedLength(all.substr(0, range->first), encoding_);
     return std::pair(first, first + decodedLength(all.substr(range->first, range->second - range->first), encoding_));
 }

@@ -37,14 +37,20 @@ public:
 
     // Shows a copy of the bytes, decoded as textEncoding.h says, with the cursor at the end.
     void setBytes(std::string_view bytes);
+    // The same, reading the bytes in place instead of copying them until the text is
+    // edited, setBytes() or showInPlace() is called again, or keepOwnCopy(). Meanwhile the
+    // caller keeps them alive and unchanged.
+    void showInPlace(const std::string& bytes);
+    void keepOwnCopy();
     // The whole text: the bytes given, where nothing was edited; edited text in the
     // encoding the bytes were in where every character has a byte there, else UTF-8.
     const std::string& bytes();
     TextEncoding encoding() const { return encoding_; }
     // Whether the text changed since setBytes(), by the user or through setText().
     bool isEdited() const { return edited_; }
-    // The text as it now is counts as set: isEdited() is false until the next change.
-    void markUnedited() { edited_ = false; }
+    // The text is found equal to these bytes: it counts as unedited, and the field reads
+    // them in place as after showInPlace().
+    void sameAs(const std::string& bytes);
 
     // The whole text's cursor and selection as byte offsets into bytes().
     std::size_t cursorByte();
@@ -74,7 +80,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    bool coversWholeText() const { return begin_ == 0 && end_ == bytes_.size(); }
+    const std::string& held() const { return inPlace_ ? *inPlace_ : own_; }
+    std::string& owned(); // the bytes to change, copied first if read in place
+    void showNewText();
+    bool coversWholeText() const { return begin_ == 0 && end_ == held().size(); }
     bool handledAsWholeText(QKeyEvent& event);
     void onTextChanged();
     void commitWindow();
@@ -92,7 +101,8 @@ private:
     std::optional<std::pair<std::size_t, std::size_t>> selectedBytes();
     bool selectionLeavesWindow() const { return farAnchor_.has_value(); }
 
-    std::string bytes_;
+    std::string own_;
+    const std::string* inPlace_ = nullptr; // the bytes, when read in place
     TextEncoding encoding_ = TextEncoding::Utf8;
     std::size_t begin_ = 0, end_ = 0; // the window's bytes
     QString windowText_;              // the window as it was decoded

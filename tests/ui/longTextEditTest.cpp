@@ -73,6 +73,7 @@ private Q_SLOTS:
     void undoWithinTheWindow();
     void shortTextsAreWhole();
     void setTextReplacesTheWholeText();
+    void bytesReadInPlace();
     void masking();
     void inputMethod();
     void tabbingInSelectsTheWholeText();
@@ -229,6 +230,23 @@ void LongTextEditTest::setTextReplacesTheWholeText() {
     field.setBytes(longText(false).toStdString());
     field.clear();
     QCOMPARE(bytesOf(field.bytes()), QByteArray());
+}
+
+// Read in place, the caller's bytes are never written; the first edit works on a copy.
+void LongTextEditTest::bytesReadInPlace() {
+    const std::string source = longText(true).toStdString();
+    LongTextEdit field;
+    field.showInPlace(source);
+    QCOMPARE(&field.bytes(), &source);
+    QTest::keyClick(&field, Qt::Key_Home);
+    vantor::testing::type(field, QStringLiteral("é"));
+    QVERIFY(&field.bytes() != &source);
+    QVERIFY(field.bytes() == "\xe9" + source);
+    QVERIFY(source == longText(true).toStdString());
+    const std::string saved = field.bytes();
+    field.sameAs(saved);
+    QVERIFY(!field.isEdited());
+    QCOMPARE(&field.bytes(), &saved);
 }
 
 void LongTextEditTest::masking() {
