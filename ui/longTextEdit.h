@@ -1,6 +1,7 @@
 #pragma once
 // A line edit for a text of any length whose cost does not grow with the text. The text
-// is held once, as bytes in the encoding it came in (textEncoding.h); the QLineEdit
+// is bytes in the encoding it came in (textEncoding.h), read in place from their owner
+// until the first edit, or held once by the field; the QLineEdit
 // underneath holds only a window of a few KiB around the cursor, so layout, painting and
 // the cursor blink cost the same for a name of 64 MiB as for one of 4 KiB. A text that
 // fits the window is the QLineEdit's whole text and behaves exactly as a plain QLineEdit.
@@ -46,7 +47,8 @@ public:
     // encoding the bytes were in where every character has a byte there, else UTF-8.
     const std::string& bytes();
     TextEncoding encoding() const { return encoding_; }
-    // Whether the text changed since setBytes(), by the user or through setText().
+    // Whether the text changed since it was set or found the same, by the user or through
+    // setText().
     bool isEdited() const { return edited_; }
     // The text is found equal to these bytes: it counts as unedited, and the field reads
     // them in place as after showInPlace().
