@@ -163,28 +163,29 @@ def cell(value, fmt, missing="never idle"):
 
 def report(base, results):
     print(f"short profile: first frame {base[0]:.1f} ms, peak RSS {base[1]:.1f} MiB "
-          "(RSS below is what a long name adds to it)")
+          "(RSS below is what a long name adds to it, at start-up and over the whole session)")
     header = (f"{'name':>8} {'enc':>6} {'read':>8} {'write':>8} {'1st frame':>10} "
-              f"{'x floor':>8} {'RSS/size':>9} {'idle CPU':>9} {'key ms':>7} "
+              f"{'x floor':>8} {'RSS/size':>9} {'session':>8} {'idle CPU':>9} {'key ms':>7} "
               f"{'Save s':>7} {'x floor':>8} {'Load s':>7} {'saved':>6}")
     print(header)
     for r in results:
         mib = r["bytes"] / MIB
         frame_floor = r["read_ms"] + base[0]
-        extra = max(r["start_extra_mib"], r["session_peak_mib"] - base[1])
+        session = r["session_peak_mib"] - base[1]
         save_ratio = None if r["save_s"] is None else r["save_s"] * 1000 / r["write_ms"]
         print(f"{size_label(r['size']):>8} {r['encoding']:>6} {r['read_ms']:>6.1f}ms "
               f"{r['write_ms']:>6.0f}ms {r['frame_ms']:>8.0f}ms {r['frame_ms'] / frame_floor:>8.2f} "
-              f"{extra / mib:>9.2f} {r['idle']:>8.1f}% {cell(r['key_ms'], '.1f'):>7} "
+              f"{r['start_extra_mib'] / mib:>9.2f} {session / mib:>8.2f} {r['idle']:>8.1f}% {cell(r['key_ms'], '.1f'):>7} "
               f"{cell(r['save_s'], '.3f'):>7} {cell(save_ratio, '.2f', '-'):>8} "
               f"{cell(r['load_s'], '.3f'):>7} {'yes' if r['whole'] else 'NO':>6}")
     largest = [r for r in results if r["size"] == max(x["size"] for x in results)]
     for r in largest:
         mib = r["bytes"] / MIB
-        extra = max(r["start_extra_mib"], r["session_peak_mib"] - base[1])
+        session = r["session_peak_mib"] - base[1]
         goals = [
             ("first frame <= 3x (read + short start-up)", r["frame_ms"] <= 3 * (r["read_ms"] + base[0])),
-            ("extra RSS <= 2x size", extra <= 2 * mib),
+            ("extra RSS at start-up <= 2x size", r["start_extra_mib"] <= 2 * mib),
+            ("extra RSS over the session (Save, Load) <= 2x size", session <= 2 * mib),
             ("idle CPU <= 1%", r["idle"] <= 1.0),
             ("Save <= 2x write floor", r["save_s"] is not None and r["save_s"] * 1000 <= 2 * r["write_ms"]),
             ("keystroke <= 20 ms", r["key_ms"] is not None and r["key_ms"] <= 20),
