@@ -18,7 +18,7 @@ namespace {
 
 using Relations = QList<QPair<QAccessibleInterface*, QAccessible::Relation>>;
 
-QAccessibleInterface* accessibleLabelOf(const QWidget& field);
+QAccessibleInterface* labelOf(const QWidget& field);
 
 class WindowlessAccessible : public QAccessibleInterface {
 public:
@@ -170,7 +170,7 @@ public:
     Relations relations(QAccessible::Relation match) const override {
         Relations found = QAccessibleWidget::relations(match);
         if (match & QAccessible::Label)
-            if (QAccessibleInterface* label = accessibleLabelOf(*widget()))
+            if (QAccessibleInterface* label = labelOf(*widget()))
                 found.append({label, QAccessible::Label});
         return found;
     }
@@ -243,7 +243,7 @@ bool isField(const QWidget& widget) {
     return clientAreaOf(widget) && widget.metaObject()->indexOfProperty("readOnly") >= 0;
 }
 
-QAccessibleInterface* accessibleLabelOf(const QWidget& field) {
+QAccessibleInterface* labelOf(const QWidget& field) {
     ClientArea* area = clientAreaOf(field);
     const WindowlessControl* label = area ? area->labelOf(field) : nullptr;
     if (!label)
@@ -265,5 +265,7 @@ QAccessibleInterface* clientAreaFactory(const QString&, QObject* object) {
 } // namespace
 
 void installWindowlessAccessibility() { QAccessible::installFactory(clientAreaFactory); }
+
+QAccessibleInterface* accessibleLabelOf(const QWidget& field) { return labelOf(field); }
 
 } // namespace vantor::ui

@@ -1,5 +1,8 @@
 #pragma once
 
+class QAccessibleInterface;
+class QWidget;
+
 namespace vantor::ui {
 
 // Makes the windowless controls of every client area visible to screen readers and test
@@ -11,5 +14,9 @@ namespace vantor::ui {
 // it as a text field, read-only or editable, never both. Client areas install it
 // themselves.
 void installWindowlessAccessibility();
+
+// The accessible label of a field of a client area, or null: for fields that bring an
+// accessible interface of their own.
+QAccessibleInterface* accessibleLabelOf(const QWidget& field);
 
 } // namespace vantor::ui

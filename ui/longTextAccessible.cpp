@@ -1,5 +1,6 @@
 #include "longTextAccessible.h"
 
+#include "accessibility.h"
 #include "longTextEdit.h"
 
 #include <QAccessibleWidget>
@@ -55,11 +56,21 @@ public:
         return QAccessibleWidget::text(kind);
     }
 
+    // Named by a windowless label as the other fields of a client area are.
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+        auto found = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Label)
+            if (QAccessibleInterface* label = accessibleLabelOf(*widget()))
+                found.append({label, QAccessible::Label});
+        return found;
+    }
+
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.editable = !edit().isReadOnly();
         state.readOnly = edit().isReadOnly();
         state.selectableText = true;
+        state.selectable = true;
         state.passwordEdit = masked();
         return state;
     }
