@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "fMain.h"
+#include "mainWindow.h"
 #include "processSetup.h"
 #include "startupError.h"
 
@@ -23,6 +24,6 @@ int main(int argc, char** argv) {
     }
     frmMain->show();
     // Without a window manager nobody else gives the new window the keyboard focus.
-    frmMain->activateWindow();
+    vantor::ui::activate(*frmMain);
     return app.exec();
 }

@@ -1,47 +1,43 @@
 #include "modalForm.h"
 
+#include "framePlacement.h"
 #include "keys.h"
+#include "mainWindow.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 #include <QWindow>
 
 namespace vantor {
 namespace {
 
-// A plain top-level window rather than Qt::Dialog: window managers give dialogs no
-// minimise box. The customize hint makes the listed decorations the only ones.
-constexpr Qt::WindowFlags frameFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+// A dialog, so that the window system ties it to its owner (a transient window above the
+// main window). The customize hint makes the listed decorations the only ones: a minimise
+// box, no maximise box.
+constexpr Qt::WindowFlags frameFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                        Qt::WindowCloseButtonHint;
 
 } // namespace
 
-TModalForm::TModalForm(const FormLayout& layout) : QDialog(nullptr, frameFlags) {
+TModalForm::TModalForm(const FormLayout& layout) : QDialog(ui::mainWindow(), frameFlags) {
     setObjectName(QString::fromLatin1(layout.name));
     setWindowTitle(QString::fromUtf8(layout.caption));
     setFixedSize(layout.clientSize);
     setFont(formFont.font());
     paintGray();
-    centreOnScreen();
+    ui::centreFrameOnScreen(*this);
     buildControls(*this, layout);
     connect(findChild<QPushButton*>(QStringLiteral("btOK"), Qt::FindDirectChildrenOnly),
             &QPushButton::clicked, this, &TModalForm::btOKClick);
+    if (QWidget* owner = parentWidget())
+        owner->installEventFilter(this);
 }
 
 void TModalForm::paintGray() {
     QPalette gray = palette();
     gray.setColor(QPalette::Window, QColor(background));
     setPalette(gray);
-}
-
-// The frame's extents are known only once the window is shown, so it is the client
-// area that is centred.
-void TModalForm::centreOnScreen() {
-    const QRect screenArea = screen()->geometry();
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screenArea));
 }
 
 void TModalForm::showEvent(QShowEvent* event) {
@@ -53,9 +49,33 @@ void TModalForm::showEvent(QShowEvent* event) {
 }
 
 bool TModalForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::WindowStateChange && !parentWidget()->isMinimized())
+            comeBackWithOwner();
+        return false;
+    }
     if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent&>(*event)))
         return true;
     return QDialog::eventFilter(watched, event);
+}
+
+// While the dialog is open the main window takes no input, so the two are minimised and
+// restored together: a main window left alone on the screen would ignore every key and
+// click with nothing to show why.
+void TModalForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        if (QWidget* owner = parentWidget(); owner && !owner->isMinimized())
+            owner->showMinimized();
+    QDialog::changeEvent(event);
+}
+
+void TModalForm::comeBackWithOwner() {
+    if (!isVisible())
+        return;
+    if (isMinimized())
+        showNormal();
+    raise();
+    ui::activate(*this);
 }
 
 void TModalForm::btOKClick() {

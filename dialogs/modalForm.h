@@ -1,6 +1,7 @@
 #pragma once
 // What the info and advice dialogs share: a window of fixed size with a system menu and a
-// minimise box but no maximise box, centred on the screen, gray, built from its layout
+// minimise box but no maximise box, its frame centred on the screen, above the main window
+// and minimised and restored with it, gray, built from its layout
 // table; a key preview that closes it on Enter or Escape whichever control has the
 // focus; and one showing per object, freed however the showing ends.
 
@@ -28,8 +29,8 @@ protected:
     explicit TModalForm(const FormLayout& layout);
 
     // Creates a Form, shows it application-modal and returns once it has closed and been
-    // freed, also when an exception leaves the showing. The form is a top-level window
-    // owned by this call: Qt gives no widget the application object as its parent.
+    // freed, also when an exception leaves the showing. The form is owned by this call; it
+    // is a transient window of the main window (ui::mainWindow), if there is one.
     template <class Form> static void showOnce() {
         const std::unique_ptr<Form> form(new Form);
         form->exec();
@@ -38,13 +39,14 @@ protected:
 private:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void comeBackWithOwner();
 
     void btOKClick();
     // Returns whether the key was used up; other keys go on to the focused control.
     bool FormKeyDown(const QKeyEvent& event);
 
     void paintGray();
-    void centreOnScreen();
 };
 
 } // namespace vantor

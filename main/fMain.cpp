@@ -8,14 +8,19 @@
 #include "bindings.h"
 #include "contextMenu.h"
 #include "design.h"
+#include "editKeys.h"
 #include "framePacer.h"
+#include "framePlacement.h"
 #include "jpeg.h"
 #include "longTextEdit.h"
+#include "mainWindow.h"
+#include "menuBarKeys.h"
 #include "mouseRouter.h"
 #include "tickTimer.h"
 #include "windowless.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QResource>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -68,6 +73,9 @@ TfrmMain::TfrmMain(std::unique_ptr<ui::TickTimer> timer)
     setWindowTitle(designText(mainLayout::caption));
     const ui::DesignScale scale = ui::DesignScale::forWidget(*this);
     setFont(ui::designFont(designText(mainLayout::fontFamily), scale(mainLayout::fontPixelHeight)));
+    // The menus, the edits' context menus and the message boxes are windows of their own:
+    // they share the window's font through the application's.
+    QApplication::setFont(font());
     client_->setObjectName(QStringLiteral("ClientArea"));
     QPalette palette = client_->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
@@ -80,9 +88,8 @@ TfrmMain::TfrmMain(std::unique_ptr<ui::TickTimer> timer)
     orderTabs();
     bindHandlers();
 
-    const QRect outer = scale(designRect(mainLayout::outerRect));
-    move(outer.topLeft());
-    resize(outer.size());
+    ui::placeFrame(*this, scale(designRect(mainLayout::outerRect)));
+    ui::makeMainWindow(*this);
     winId(); // the mouse router watches the native window
     new ui::MouseRouter(*this, *client_);
     new ui::FramePacer(*this);
@@ -107,6 +114,7 @@ void TfrmMain::createActions() {
 void TfrmMain::createMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
+    ui::navigateMenuBarByKeyboard(*bar);
     for (const auto& menu : mainLayout::menus) {
         if (menu.items.empty()) {
             bar->addAction(designText(menu.caption))->setObjectName(designText(menu.name));
@@ -179,6 +187,8 @@ void TfrmMain::addButton(const mainLayout::Component& row, const QRect& rect) {
                                              : new ui::ActionButton(action(row.action), client_);
     button->setObjectName(designText(row.name));
     button->setGeometry(rect);
+    // Return and Enter press the focused button, as Space does.
+    button->setAutoDefault(true);
 }
 
 void TfrmMain::addEdit(const mainLayout::Component& row, const QRect& rect) {
@@ -194,6 +204,7 @@ void TfrmMain::addEdit(const mainLayout::Component& row, const QRect& rect) {
     client_->linkLabel(designText(row.label), *field);
     field->setAccessibleName(captionOf(row.label));
     ui::openContextMenuOnRelease(*field);
+    ui::followEditKeyConventions(*field);
 }
 
 void TfrmMain::orderTabs() {
@@ -296,7 +307,7 @@ void TfrmMain::actExitExecute() { close(); }
 
 void TfrmMain::regainActivation() {
     // Without a window manager nobody gives the focus back once a dialog has closed.
-    activateWindow();
+    ui::activate(*this);
 }
 
 } // namespace vantor

@@ -9,24 +9,37 @@ namespace {
 constexpr int designDpi = 96;
 
 // The layouts name fonts that a Linux desktop does not ship. Each is replaced by an
-// installed family of the same style and similar width that covers Latin and Greek.
-QString installedFamily(const QString& family) {
+// installed family of the same style that covers Latin and Greek; Liberation has the
+// widths the layouts were made for. DejaVu is wider by about a tenth, so it is drawn
+// narrower: at its natural width "Password" would run into the field beside it.
+struct Substitute {
+    const char* family;
+    int stretch; // QFont::setStretch: 100 is the family's own width
+};
+
+constexpr Substitute sansSubstitutes[] = {{"Liberation Sans", 100}, {"DejaVu Sans", 88}};
+constexpr Substitute serifSubstitutes[] = {{"Liberation Serif", 100}, {"DejaVu Serif", 88}};
+
+QFont installedFont(const QString& family) {
     if (QFontDatabase::hasFamily(family))
-        return family;
+        return QFont(family);
     const bool serif = family == QLatin1String("Garamond");
-    const QStringList candidates = serif
-        ? QStringList{QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}
-        : QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
-    for (const QString& candidate : candidates)
-        if (QFontDatabase::hasFamily(candidate))
-            return candidate;
-    return family;
+    for (const Substitute& substitute : serif ? serifSubstitutes : sansSubstitutes) {
+        const QString candidate = QString::fromLatin1(substitute.family);
+        if (QFontDatabase::hasFamily(candidate)) {
+            QFont font(candidate);
+            if (substitute.stretch != 100)
+                font.setStretch(substitute.stretch);
+            return font;
+        }
+    }
+    return QFont(family);
 }
 
 } // namespace
 
 QFont designFont(const QString& family, int pixelHeight, bool bold) {
-    QFont font(installedFamily(family));
+    QFont font = installedFont(family);
     font.setPixelSize(pixelHeight);
     font.setBold(bold);
     return font;

@@ -1,6 +1,7 @@
 #include "messageBox.h"
 
 #include "descriptorReserve.h"
+#include "mainWindow.h"
 
 #include <QMessageBox>
 
@@ -33,7 +34,7 @@ void showMessageBox(const MessageBoxRequest& request) {
     // Boxes keep the CR LF line ends of the original messages; Qt lays out LF alone.
     QString shown = request.text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QMessageBox box(qtIcon(request.icon), request.caption, shown, QMessageBox::Ok);
+    QMessageBox box(qtIcon(request.icon), request.caption, shown, QMessageBox::Ok, mainWindow());
     box.setObjectName(QStringLiteral("messageBox"));
     box.exec();
 }

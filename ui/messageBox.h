@@ -16,7 +16,8 @@ struct MessageBoxRequest {
     MessageIcon icon;
 };
 
-// Shows a modal box with one OK button and returns when it is dismissed.
+// Shows a modal box with one OK button and returns when it is dismissed. The box belongs
+// to the main window (ui::mainWindow) when there is one.
 void showMessageBox(const MessageBoxRequest& request);
 
 // While alive, boxes are handed to the hook instead of being shown.
