@@ -1,12 +1,14 @@
 #include "menuBarKeys.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QShortcut>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QKeyEvent>
+
+#include <utility>
 
 namespace vantor::ui {
 namespace {
@@ -31,13 +33,16 @@ public:
     }
 };
 
-// The menu bar enters and leaves keyboard navigation on a tap of Alt; F10 is the same tap.
+// The menu bar enters and leaves keyboard navigation on a tap of Alt, which it hears
+// through the window's focused control; F10 is the same tap, handed in once the
+// shortcut's own event is over.
 void tapAlt(QMenuBar& bar) {
-    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-    QObject& filter = bar;
-    filter.eventFilter(&bar, &press);
-    filter.eventFilter(&bar, &release);
+    QWidget* focused = QApplication::focusWidget();
+    QObject* target = focused ? focused : bar.window();
+    for (const auto& [type, modifiers] : {std::pair{QEvent::ShortcutOverride, Qt::AltModifier},
+                                          std::pair{QEvent::KeyPress, Qt::AltModifier},
+                                          std::pair{QEvent::KeyRelease, Qt::NoModifier}})
+        QCoreApplication::postEvent(target, new QKeyEvent(type, Qt::Key_Alt, modifiers));
 }
 
 } // namespace

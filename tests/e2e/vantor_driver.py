@@ -334,8 +334,9 @@ class XServer:
     side. -noreset keeps the pointer and the keyboard settings when the last client
     leaves."""
 
-    def __init__(self, log_dir, screen_size=SCREEN_SIZE):
+    def __init__(self, log_dir, screen_size=SCREEN_SIZE, window_manager=False):
         self.log_path = Path(log_dir) / "xvfb.log"
+        self.window_manager = None
         read_end, write_end = os.pipe()
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen(
@@ -355,9 +356,20 @@ class XServer:
             # Real key repeat: the first repeat 200 ms after the press, then 25 a second.
             self.run("xset", "r", "on")
             self.run("xset", "r", "rate", "200", "25")
+            if window_manager:
+                self._start_window_manager(Path(log_dir))
         except BaseException:
             self.close()
             raise
+
+    def _start_window_manager(self, log_dir):
+        """openbox with its default theme; ready once it names itself on the root window."""
+        with open(log_dir / "openbox.log", "wb") as log:
+            self.window_manager = self.popen("openbox", "--sm-disable", stdout=log,
+                                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        wait_until(lambda: b"window id" in self.run(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout,
+            "the window manager is running", 20)
 
     def _display_number(self, read_end):
         """The number Xvfb writes once it is ready to take clients."""
@@ -378,12 +390,15 @@ class XServer:
         return number.decode().strip()
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        for process in (self.window_manager, self.process):
+            if process is None:
+                continue
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
 
     def run(self, *command, check=True):
         result = subprocess.run(command, env=self.env, capture_output=True, timeout=30)
@@ -417,9 +432,51 @@ class XServer:
         return "Override Redirect State: yes" in found.stdout.decode()
 
     def geometry(self, window):
-        found = self.run("xdotool", "getwindowgeometry", "--shell", str(window))
-        values = dict(line.split("=", 1) for line in found.stdout.decode().split())
-        return Rect(int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"]))
+        """The client area's place on the screen. (xdotool's own figure counts a window
+        manager's frame twice.)"""
+        found = self.run("xwininfo", "-id", str(window)).stdout.decode()
+
+        def value(label):
+            return int(re.search(label + r":\s+(-?\d+)", found).group(1))
+        return Rect(value("Absolute upper-left X"), value("Absolute upper-left Y"),
+                    value("Width"), value("Height"))
+
+    def property_text(self, window, name):
+        found = self.run("xprop", "-id", str(window), name, check=False)
+        return found.stdout.decode("utf-8", "replace")
+
+    def frame_extents(self, window):
+        """The window manager's frame around a window: left, right, top, bottom; None
+        while it has not said."""
+        match = re.search(r"= (\d+), (\d+), (\d+), (\d+)",
+                          self.property_text(window, "_NET_FRAME_EXTENTS"))
+        return tuple(map(int, match.groups())) if match else None
+
+    def frame(self, window):
+        """The rectangle of the window's frame on the screen."""
+        left, right, top, bottom = self.frame_extents(window) or (0, 0, 0, 0)
+        client = self.geometry(window)
+        return Rect(client.left - left, client.top - top,
+                    client.width + left + right, client.height + top + bottom)
+
+    def transient_for(self, window):
+        match = re.search(r"window id # (0x[0-9a-f]+)", self.property_text(window, "WM_TRANSIENT_FOR"))
+        return int(match.group(1), 16) if match else None
+
+    def stacking(self):
+        """The managed windows, bottom to top."""
+        found = self.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False)
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", found.stdout.decode())]
+
+    def active_window(self):
+        found = self.run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)
+        match = re.search(r"window id # (0x[0-9a-f]+)", found.stdout.decode())
+        return int(match.group(1), 16) if match else None
+
+    def window_state(self, window):
+        """ICCCM's state of a managed window: "Normal" or "Iconic"."""
+        match = re.search(r"window state: (\w+)", self.property_text(window, "WM_STATE"))
+        return match.group(1) if match else None
 
     def screenshot(self, window):
         found = self.run("import", "-window", str(window), "-depth", "8", "ppm:-")
@@ -450,6 +507,65 @@ class XServer:
         helper.stdin.close()
         wait_until(lambda: self.clipboard() == text, "the clipboard takes the marker", 5)
         return helper
+
+
+class WestonSession:
+    """A Wayland compositor, weston, in a window filling a private X server's screen: the
+    program runs on it natively, and xdotool on the X display drives weston's pointer and
+    keyboard, at the same coordinates (weston's headless backend has no input at all).
+    Programs started through it run on the Qt Wayland platform."""
+
+    SOCKET = "vantor-e2e"
+
+    def __init__(self, log_dir):
+        self.x = XServer(log_dir)
+        self.compositor = None
+        try:
+            runtime = Path(log_dir) / "wayland-runtime"
+            runtime.mkdir(mode=0o700)
+            self.env = dict(self.x.env, XDG_RUNTIME_DIR=str(runtime), WAYLAND_DISPLAY=self.SOCKET,
+                            QT_QPA_PLATFORM="wayland")
+            with open(Path(log_dir) / "weston.log", "wb") as log:
+                self.compositor = subprocess.Popen(
+                    ["weston", "--backend=x11-backend.so", f"--socket={self.SOCKET}",
+                     f"--width={SCREEN_SIZE[0]}", f"--height={SCREEN_SIZE[1]}", "--idle-time=0"],
+                    env=self.env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            self.window = wait_until(self._output_window, "weston shows its output", 30)
+            # The desktop shell has drawn its panel and background once the output shows
+            # more than a few colours.
+            wait_until(lambda: painted(self.screenshot()), "weston's desktop shows", 30)
+        except BaseException:
+            self.close()
+            raise
+
+    def _output_window(self):
+        if self.compositor.poll() is not None:
+            raise RuntimeError(f"weston ended with status {self.compositor.returncode}")
+        found = self.x.run("xdotool", "search", "--name", "^Weston Compositor", check=False)
+        windows = [int(w) for w in found.stdout.split()]
+        return windows[0] if windows else None
+
+    def close(self):
+        if self.compositor is not None and self.compositor.poll() is None:
+            self.compositor.terminate()
+            try:
+                self.compositor.wait(10)
+            except subprocess.TimeoutExpired:
+                self.compositor.kill()
+                self.compositor.wait()
+        self.x.close()
+
+    def screenshot(self):
+        return self.x.screenshot(self.window)
+
+    def popen(self, *command, **options):
+        return subprocess.Popen(command, env=self.env, **options)
+
+    def xdotool(self, *arguments):
+        self.x.xdotool(*arguments)
+
+    def pointer_home(self):
+        self.x.pointer_home()
 
 
 class EventLog:
@@ -803,13 +919,16 @@ class Program:
 
 
 class ProgramTestCase(unittest.TestCase):
-    """Each test class has an X server of its own; each test a scratch folder whose
-    "work" folder is the program's working directory."""
+    """Each test class has an X server of its own, managed by openbox when the class says
+    so; each test a scratch folder whose "work" folder is the program's working
+    directory."""
+
+    window_manager = False
 
     @classmethod
     def setUpClass(cls):
         cls._scratch = tempfile.mkdtemp(prefix="vantor-e2e-")
-        cls.server = XServer(cls._scratch)
+        cls.server = XServer(cls._scratch, window_manager=cls.window_manager)
 
     @classmethod
     def tearDownClass(cls):
