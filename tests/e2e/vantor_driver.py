@@ -312,6 +312,29 @@ def client_offset(shot, picture=MAIN.rect("Image")):
     return (columns[0] - picture.left, rows[0] - picture.top)
 
 
+def client_origin_on_screen(shot, picture=MAIN.rect("Image")):
+    """Where the main window's client area starts on a screenshot of the whole screen,
+    found from the picture control: its top and bottom rows stand out from the background
+    as one run of exactly its width, starting at the same column, and the rows just
+    outside it do not. (Rows inside may not: parts of the picture are near the gray.)
+    None while no such picture shows."""
+    width = shot.width
+    background = most_common(shot.pixel(x, y) for y in range(0, shot.height, 7)
+                             for x in range(0, width, 7))
+    mask = standout_mask(shot, background)
+    run = re.compile(b"(?<!\x01)\x01{%d}(?!\x01)" % picture.width)
+    rows_at = {}  # column -> rows holding a run of the picture's width there
+    for y in range(shot.height):
+        for found in run.finditer(mask, y * width, (y + 1) * width):
+            rows_at.setdefault(found.start() - y * width, set()).add(y)
+    for left, rows in rows_at.items():
+        for top in sorted(rows):
+            bottom = top + picture.height - 1
+            if bottom in rows and top - 1 not in rows and bottom + 1 not in rows:
+                return (left - picture.left, top - picture.top)
+    return None
+
+
 def ink_columns(shot, rows):
     """Runs of columns holding dark pixels (text) within the given rows: (start, end)."""
     dark = [any(sum(shot.pixel(x, y)) < 3 * 110 for y in rows) for x in range(shot.width)]
@@ -525,15 +548,18 @@ class WestonSession:
             runtime.mkdir(mode=0o700)
             self.env = dict(self.x.env, XDG_RUNTIME_DIR=str(runtime), WAYLAND_DISPLAY=self.SOCKET,
                             QT_QPA_PLATFORM="wayland")
+            # A plain desktop of the windows' own gray and no panel, so that a window's
+            # controls stand out on a screenshot of the whole screen as on one of the window
+            # (until weston draws it, the desktop is near white, which serves as well).
+            config = Path(log_dir) / "weston.ini"
+            config.write_text("[shell]\nbackground-color=0xffefefef\npanel-position=none\n")
             with open(Path(log_dir) / "weston.log", "wb") as log:
                 self.compositor = subprocess.Popen(
-                    ["weston", "--backend=x11-backend.so", f"--socket={self.SOCKET}",
+                    ["weston", f"--config={config}", "--backend=x11-backend.so", f"--socket={self.SOCKET}",
                      f"--width={SCREEN_SIZE[0]}", f"--height={SCREEN_SIZE[1]}", "--idle-time=0"],
-                    env=self.env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+                    env=dict(self.x.env, XDG_RUNTIME_DIR=str(runtime)), stdout=log,
+                    stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
             self.window = wait_until(self._output_window, "weston shows its output", 30)
-            # The desktop shell has drawn its panel and background once the output shows
-            # more than a few colours.
-            wait_until(lambda: painted(self.screenshot()), "weston's desktop shows", 30)
         except BaseException:
             self.close()
             raise
@@ -541,9 +567,9 @@ class WestonSession:
     def _output_window(self):
         if self.compositor.poll() is not None:
             raise RuntimeError(f"weston ended with status {self.compositor.returncode}")
-        found = self.x.run("xdotool", "search", "--name", "^Weston Compositor", check=False)
-        windows = [int(w) for w in found.stdout.split()]
-        return windows[0] if windows else None
+        found = self.x.run("xwininfo", "-root", "-children", check=False).stdout.decode()
+        match = re.search(r'(0x[0-9a-f]+) "Weston Compositor', found)
+        return int(match.group(1), 16) if match else None
 
     def close(self):
         if self.compositor is not None and self.compositor.poll() is None:
@@ -556,6 +582,9 @@ class WestonSession:
         self.x.close()
 
     def screenshot(self):
+        """The whole screen. Taking one holds the X server for a moment, and weston needs
+        it to draw: screenshots in a row leave it a pause first."""
+        time.sleep(0.2)
         return self.x.screenshot(self.window)
 
     def popen(self, *command, **options):
