@@ -50,15 +50,17 @@ class Keyboard:
                 self.assertEqual(saved.figures, (0,) * 6, f"{key} on Clear clears")
 
     def test_alt_with_a_letter_types_nothing_and_opens_nothing(self):
-        program = self.launch(DATA)
         for field in ("edName", "edPass"):
-            with self.subTest(field):
+            with self.case(field):
+                program = self.launch(DATA)
                 program.click_component(field)
                 program.key("alt+f", "alt+h", "alt+o")
                 self.assertEqual(program.popups(), [], "no menu opens")
-        program.click_component("edName")
-        self.assertEqual(program.copy_focused_text(), "ann")
-        self.assertEqual(program.save(route="menu"), DATA)
+                if field == "edName":
+                    self.assertEqual(program.copy_focused_text(), "ann")
+                # File > Save leaves the focus in the field: what it saves is what the
+                # field holds.
+                self.assertEqual(program.save(route="menu"), DATA)
 
     def menu_bar(self, program):
         bar = driver.Rect(0, 0, MAIN.outer.width, program.menu_bar_height())
