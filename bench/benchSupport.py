@@ -146,7 +146,8 @@ class Program:
     """One running program, natively or under callgrind (counting nothing until told to),
     started with the pointer outside every window, and the XTest pointer that drives it."""
 
-    def __init__(self, tools, env, folder, executable, title, callgrind_dir=None):
+    def __init__(self, tools, env, folder, executable, title, callgrind_dir=None,
+                 caret_away=None):
         self.tools, self.env, self.title = tools, env, title
         self.callgrind_dir = callgrind_dir
         command = [str(executable)]
@@ -157,6 +158,13 @@ class Program:
         self.process = subprocess.Popen(command, cwd=folder, env=env, text=True,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.xpointer("wait", title)
+        if caret_away:
+            # The caret blinking in the focused edit repaints it twice a second: under
+            # valgrind that keeps the program from ever looking idle, and it would be
+            # counted as the moves' cost. A click on a button (caret_away) takes the focus
+            # there; the pointer then goes back outside every window.
+            self.xpointer("click", *caret_away)
+            self.xpointer("move", *OUTSIDE_EVERY_WINDOW)
         self.settle()
 
     @property

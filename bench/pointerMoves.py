@@ -83,7 +83,8 @@ def find_targets(tools, env):
 
 def run_vantor(tools, env, stream, save_button, callgrind_dir=None):
     with zero_profile() as folder:
-        program = bs.Program(tools, env, folder, tools.vantor, bs.MAIN_TITLE, callgrind_dir)
+        program = bs.Program(tools, env, folder, tools.vantor, bs.MAIN_TITLE, callgrind_dir,
+                             caret_away=save_button)
         cost = feed(program, stream)
         profile = Path(folder) / "Users.txt"
         program.click_save(save_button, profile)

@@ -9,6 +9,7 @@
 #include "contextMenu.h"
 #include "design.h"
 #include "editKeys.h"
+#include "figureField.h"
 #include "framePacer.h"
 #include "framePlacement.h"
 #include "jpeg.h"
@@ -40,16 +41,6 @@ QRect designRect(const mainLayout::DesignRect& r) { return QRect(r.left, r.top, 
 // The photograph under the ellipses, read in place from the program's resources; the
 // picture decodes it at the size each screen needs.
 QByteArray eyePicture() { return QResource(QStringLiteral(":/vantor/eye.jpg")).uncompressedData(); }
-
-// Writing a field only when its text differs keeps a refresh cheap, as the original
-// toolkit also skipped setting an equal text, and leaves the cursor of an unchanged
-// field where it was.
-void setTextIfChanged(QLineEdit& edit, const QString& text) {
-    if (edit.text() != text)
-        edit.setText(text);
-}
-
-void showFigure(QLineEdit& edit, std::int32_t figure) { setTextIfChanged(edit, QString::number(figure)); }
 
 QString captionOf(std::string_view labelName) {
     const auto& label = *std::ranges::find(mainLayout::components, labelName, &mainLayout::Component::name);
@@ -155,12 +146,12 @@ void TfrmMain::createComponents() {
     }
     edName = &component<ui::LongTextEdit>("edName");
     edPass = &component<ui::LongTextEdit>("edPass");
-    edMouseMove = &component<QLineEdit>("edMouseMove");
-    edMouseDown = &component<QLineEdit>("edMouseDown");
-    edKeyboard = &component<QLineEdit>("edKeyboard");
-    edAdvise = &component<QLineEdit>("edAdvise");
-    edHelp = &component<QLineEdit>("edHelp");
-    edMeanTime = &component<QLineEdit>("edMeanTime");
+    edMouseMove = &component<ui::FigureField>("edMouseMove");
+    edMouseDown = &component<ui::FigureField>("edMouseDown");
+    edKeyboard = &component<ui::FigureField>("edKeyboard");
+    edAdvise = &component<ui::FigureField>("edAdvise");
+    edHelp = &component<ui::FigureField>("edHelp");
+    edMeanTime = &component<ui::FigureField>("edMeanTime");
     btnClear = &component<QPushButton>("btnClear");
     Shape = client_->control(QStringLiteral("Shape"));
     SmallShape = client_->control(QStringLiteral("SmallShape"));
@@ -193,11 +184,11 @@ void TfrmMain::addButton(const mainLayout::Component& row, const QRect& rect) {
 
 void TfrmMain::addEdit(const mainLayout::Component& row, const QRect& rect) {
     // The editable fields hold the record's texts, which may be of any length; the
-    // read-only ones hold figures.
-    QLineEdit* field = row.readOnly ? new QLineEdit(client_) : new ui::LongTextEdit(client_);
+    // read-only ones show the figures, which change at the pointer's rate.
+    QLineEdit* field = row.readOnly ? static_cast<QLineEdit*>(new ui::FigureField(client_))
+                                    : new ui::LongTextEdit(client_);
     field->setObjectName(designText(row.name));
     field->setGeometry(rect);
-    field->setReadOnly(row.readOnly);
     field->setEchoMode(row.masked ? QLineEdit::Password : QLineEdit::Normal);
     // Qt would cut a longer name at 32767 characters, and the next save with it.
     field->setMaxLength(std::numeric_limits<int>::max());
@@ -231,7 +222,8 @@ void TfrmMain::bindHandlers() {
         edPassKeyDown(key, shift);
     });
     ui::onExit(*edPass, [this] { edPassExit(); });
-    for (QLineEdit* field : {static_cast<QLineEdit*>(edName), edMouseMove, edMouseDown, edKeyboard, edAdvise, edHelp, edMeanTime})
+    for (QLineEdit* field : std::initializer_list<QLineEdit*>{edName, edMouseMove, edMouseDown, edKeyboard,
+                                                                edAdvise, edHelp, edMeanTime})
         ui::onKeyDown(*field, [this](ui::KeyCode key, Qt::KeyboardModifiers shift) {
             edNameKeyDown(key, shift);
         });
@@ -261,12 +253,12 @@ void TfrmMain::ShowUser() {
     showText(*edName, User.Name);
     showText(*edPass, User.Password);
     textsShown_ = true;
-    showFigure(*edMouseMove, User.MouseMove);
-    showFigure(*edMouseDown, User.MouseDown);
-    showFigure(*edKeyboard, User.Keyboard);
-    showFigure(*edAdvise, User.Advise);
-    showFigure(*edHelp, User.Help);
-    showFigure(*edMeanTime, User.MeanTime);
+    edMouseMove->showFigure(User.MouseMove);
+    edMouseDown->showFigure(User.MouseDown);
+    edKeyboard->showFigure(User.Keyboard);
+    edAdvise->showFigure(User.Advise);
+    edHelp->showFigure(User.Help);
+    edMeanTime->showFigure(User.MeanTime);
 }
 
 // A field that still shows the record's text is left alone, as an equal text is, so its

@@ -34,6 +34,7 @@ struct Component;
 } // namespace mainLayout
 
 namespace ui {
+class FigureField;
 class LongTextEdit;
 } // namespace ui
 
@@ -92,12 +93,12 @@ private:
     QAction* miAbout = nullptr;
     ui::LongTextEdit* edName = nullptr;
     ui::LongTextEdit* edPass = nullptr;
-    QLineEdit* edMouseMove = nullptr;
-    QLineEdit* edMouseDown = nullptr;
-    QLineEdit* edKeyboard = nullptr;
-    QLineEdit* edAdvise = nullptr;
-    QLineEdit* edHelp = nullptr;
-    QLineEdit* edMeanTime = nullptr;
+    ui::FigureField* edMouseMove = nullptr;
+    ui::FigureField* edMouseDown = nullptr;
+    ui::FigureField* edKeyboard = nullptr;
+    ui::FigureField* edAdvise = nullptr;
+    ui::FigureField* edHelp = nullptr;
+    ui::FigureField* edMeanTime = nullptr;
     QPushButton* btnClear = nullptr;
     ui::WindowlessControl* Shape = nullptr;
     ui::WindowlessControl* SmallShape = nullptr;

@@ -1,0 +1,31 @@
+#pragma once
+// A read-only edit showing a figure that may change at the pointer's rate. To the user and
+// to screen readers it is a QLineEdit like any other (focus by click and Tab, key presses,
+// selection, copy, context menu, the accessible role of a read-only text), but a change
+// costs little: the style's frame is drawn once per look and kept in a pixmap, together
+// with the plain background the field stands on, so a repaint copies it instead of
+// stroking the frame anew, and nothing beneath the field is repainted with it.
+//
+// The field must stand on a plain background of its palette's Window colour.
+
+#include <QLineEdit>
+
+#include <cstdint>
+#include <optional>
+
+namespace vantor::ui {
+
+class FigureField : public QLineEdit {
+public:
+    explicit FigureField(QWidget* parent = nullptr);
+
+    // Shows the figure in decimal, with a leading '-' when negative. A figure already
+    // shown leaves the field as it is: no layout, no repaint, the selection kept.
+    void showFigure(std::int32_t figure);
+
+private:
+    std::optional<std::int32_t> shownFigure_;
+    QString shownText_; // what showFigure last wrote; the edit shares its characters
+};
+
+} // namespace vantor::ui
