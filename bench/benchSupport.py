@@ -150,7 +150,8 @@ class Program:
                  caret_away=None):
         self.tools, self.env, self.title = tools, env, title
         self.callgrind_dir = callgrind_dir
-        command = [str(executable)]
+        # The executable, or a list of it and its arguments.
+        command = [str(part) for part in (executable if isinstance(executable, list) else [executable])]
         if callgrind_dir:
             command = ["valgrind", "--tool=callgrind", "--instr-atstart=no",
                        f"--callgrind-out-file={callgrind_dir}/callgrind.out"] + command

@@ -1,27 +1,33 @@
 #!/usr/bin/env python3
-"""Cost of counting pointer moves: Vantor against a bare Qt widget that only counts its
-moves (bench/bareCounter), both fed the same stream of real pointer motions through the X
-server (XTest) under one Xvfb.
+"""Cost of counting pointer moves: Vantor against two yardsticks, all fed the same stream
+of real pointer motions through the X server (XTest) under one Xvfb: a bare Qt widget that
+only counts its moves (bench/bareCounter), and the same widget refreshing eight stock line
+edits the naive way, all eight texts set on every move (bareCounter --naive-fields).
 
 usage: bench/pointerMoves.py [--build DIR] [--moves N] [--interval-us U]
                              [--callgrind-moves N] [--callgrind-interval-us U]
                              [--keep-callgrind DIR] [--style NAME]
 
-Two passes, each over both programs:
-- native: CPU time per move, from the scheduler's clock of all the program's threads
-  (/proc/PID/task/*/schedstat; utime+stime in clock ticks is printed too);
+Three passes, each over the three programs:
+- paced: CPU time per move with one motion every --interval-us (1 kHz, a fast mouse), from
+  the scheduler's clock of all the program's threads (/proc/PID/task/*/schedstat;
+  utime+stime in clock ticks is printed too);
+- drained: the same with the motions sent back to back, as fast as the X server takes
+  them, so the program handles a backlog;
 - callgrind: instructions per move (valgrind --tool=callgrind --instr-atstart=no;
   instrumentation switched on and the counters zeroed while the program is idle before
   the stream, dumped once it is idle after it). --keep-callgrind keeps the dumps, as
-  DIR/vantor and DIR/bare, for callgrind_annotate. --style runs both programs with
+  DIR/vantor, DIR/bare and DIR/naive, for callgrind_annotate. --style runs both programs with
   another Qt style (QT_STYLE_OVERRIDE), to see what the style's drawing costs.
 A stream walks SmallShape's square (found on the running window by `xpointer layout`),
 one pixel per motion, paced, starting with the pointer outside every window. Vantor
 starts from a profile with zero figures; after the stream its Save button is clicked and
-line 3 of Users.txt (MouseMove) must equal the motions sent; the bare widget's own count
-must equal them too. Prints per-move figures and the ratios Vantor/bare; the goal is at
-most 2x the instructions, with every motion counted. Measures only: the exit status says
-whether every motion was counted, not whether the goal was met.
+line 3 of Users.txt (MouseMove) must equal the motions sent; the yardsticks' own counts
+must equal them too. Before the stream a click on Save takes the focus from the name
+field, whose blinking caret would otherwise be counted as the moves' cost. Prints
+per-move figures and the ratios to the bare counter; the goals are at most 2x its
+instructions and 1.5x its CPU time, with every motion counted. Measures only: the exit
+status says whether every motion was counted, not whether the goals were met.
 """
 import argparse
 import sys
@@ -33,7 +39,9 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import benchSupport as bs  # noqa: E402
 
-GOAL = 2.0
+INSTRUCTIONS_GOAL = 2.0
+CPU_GOAL = 1.5
+YARDSTICKS = ("bare", "naive")
 
 
 @dataclass
@@ -93,38 +101,43 @@ def run_vantor(tools, env, stream, save_button, callgrind_dir=None):
     return cost
 
 
-def run_bare(tools, env, stream, callgrind_dir=None):
+def run_yardstick(tools, env, stream, name, callgrind_dir=None):
+    arguments = ["--naive-fields"] if name == "naive" else []
     with tempfile.TemporaryDirectory() as folder:
-        program = bs.Program(tools, env, folder, tools.bare_counter, bs.BARE_TITLE, callgrind_dir)
+        program = bs.Program(tools, env, folder, [tools.bare_counter, *arguments], bs.BARE_TITLE,
+                             callgrind_dir)
         cost = feed(program, stream)
         cost.counted = int(program.close().get("moves", -1))
     return cost
 
 
 def run_pass(tools, env, stream, save_button, callgrind_dir=None):
-    """Both programs, natively or, given a folder for the dumps, under callgrind."""
+    """The program and its yardsticks, natively or, given a folder for the dumps, under
+    callgrind."""
     dumps = {}
-    for name in ("vantor", "bare"):
+    for name in ("vantor", *YARDSTICKS):
         if callgrind_dir:
             dumps[name] = Path(callgrind_dir) / name
             dumps[name].mkdir(parents=True, exist_ok=True)
         else:
             dumps[name] = None
-    return {
-        "vantor": run_vantor(tools, env, stream, save_button, dumps["vantor"]),
-        "bare": run_bare(tools, env, stream, dumps["bare"]),
-    }
+    costs = {"vantor": run_vantor(tools, env, stream, save_button, dumps["vantor"])}
+    for name in YARDSTICKS:
+        costs[name] = run_yardstick(tools, env, stream, name, dumps[name])
+    return costs
 
 
 def report_pass(title, stream, costs, per_move, show_lag):
-    print(f"{title}: {stream.moves} motions, one every {stream.interval_us} us")
+    pace = f"one every {stream.interval_us} us" if stream.interval_us else "back to back"
+    print(f"{title}: {stream.moves} motions, {pace}")
     for name, cost in costs.items():
         verdict = "all counted" if cost.counted == stream.moves else "MISSED MOVES"
         # Under valgrind the program stays busy a while after any burst, so there the
         # figure says nothing about falling behind.
         lag = f"busy {cost.lag_ms:.0f} ms after the last motion; " if show_lag else ""
-        print(f"  {name:<7} {per_move(cost, stream.moves)} per move; {lag}"
-              f"counted {cost.counted} ({verdict})")
+        ratio = per_move(cost, 1) / per_move(costs["bare"], 1)
+        print(f"  {name:<7} {per_move(cost, stream.moves) :>9,.1f} per move ({ratio:.2f}x bare); "
+              f"{lag}counted {cost.counted} ({verdict})")
 
 
 def main():
@@ -149,22 +162,30 @@ def main():
         client, square, save_button = find_targets(tools, env)
         print(f"client area at {client} on the screen; SmallShape's square at "
               f"{','.join(map(str, square))}")
-        native = Stream(square, args.moves, args.interval_us)
-        cpu = run_pass(tools, env, native, save_button)
+        paced = Stream(square, args.moves, args.interval_us)
+        cpu_paced = run_pass(tools, env, paced, save_button)
+        drained = Stream(square, args.moves, 0)
+        cpu_drained = run_pass(tools, env, drained, save_button)
         traced = Stream(square, args.callgrind_moves, args.callgrind_interval_us)
         instr = run_pass(tools, env, traced, save_button, args.keep_callgrind or scratch)
 
-    report_pass("native", native, cpu,
-                lambda c, n: f"{c.cpu_ns / n / 1000:7.1f} us CPU ({c.cpu_ticks} ticks in all)",
-                show_lag=True)
-    report_pass("callgrind", traced, instr, lambda c, n: f"{c.instructions / n:9,.0f} instr",
+    cpu_us = lambda c, n: c.cpu_ns / n / 1000  # noqa: E731
+    report_pass("paced, us CPU", paced, cpu_paced, cpu_us, show_lag=True)
+    report_pass("drained, us CPU", drained, cpu_drained, cpu_us, show_lag=True)
+    report_pass("callgrind, instructions", traced, instr, lambda c, n: c.instructions / n,
                 show_lag=False)
-    cpu_ratio = cpu["vantor"].cpu_ns / cpu["bare"].cpu_ns
-    instr_ratio = instr["vantor"].instructions / instr["bare"].instructions
-    print(f"ratio vantor/bare, CPU time per move: {cpu_ratio:.2f}")
-    print(f"ratio vantor/bare, instructions per move: {instr_ratio:.2f} "
-          f"(goal <= {GOAL}: {'met' if instr_ratio <= GOAL else 'missed'})")
-    all_counted = all(c.counted == s.moves for costs, s in ((cpu, native), (instr, traced))
+
+    def verdict(ratio, goal):
+        return f"{ratio:.2f} (goal <= {goal}: {'met' if ratio <= goal else 'missed'})"
+
+    print("ratio vantor/bare:")
+    print(f"  CPU time per move, paced:   {verdict(cpu_us(cpu_paced['vantor'], 1) / cpu_us(cpu_paced['bare'], 1), CPU_GOAL)}")
+    print(f"  CPU time per move, drained: {verdict(cpu_us(cpu_drained['vantor'], 1) / cpu_us(cpu_drained['bare'], 1), CPU_GOAL)}")
+    print(f"  instructions per move:      {verdict(instr['vantor'].instructions / instr['bare'].instructions, INSTRUCTIONS_GOAL)}")
+    print(f"  naive refresh, instructions per move: "
+          f"{instr['naive'].instructions / instr['bare'].instructions:.2f}")
+    all_counted = all(c.counted == s.moves
+                      for costs, s in ((cpu_paced, paced), (cpu_drained, drained), (instr, traced))
                       for c in costs.values())
     print(f"every motion counted: {'yes' if all_counted else 'NO'}")
     return 0 if all_counted else 1

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
@@ -77,6 +79,9 @@ QStyle* cachedPanelStyle() {
     return style;
 }
 
+// QLineEdit's own spacing between its contents rectangle and its text.
+constexpr int horizontalMargin = 2;
+
 } // namespace
 
 FigureField::FigureField(QWidget* parent) : QLineEdit(parent) {
@@ -95,6 +100,62 @@ void FigureField::showFigure(std::int32_t figure) {
     shownText_ = QString::number(figure);
     if (current != shownText_)
         setText(shownText_);
+}
+
+} // namespace vantor::ui
+
+namespace vantor::ui {
+
+bool FigureField::paintsPlainly(QRect lineRect) const {
+    // Anything a user may have changed about the look takes QLineEdit's own way.
+    if (hasFocus() || hasSelectedText() || text().isEmpty() || echoMode() != Normal ||
+        layoutDirection() != Qt::LeftToRight || alignment() != (Qt::AlignLeft | Qt::AlignVCenter))
+        return false;
+    // A text wider than its line is scrolled by QLineEdit.
+    const QFontMetrics metrics = fontMetrics();
+    const int overhangs = qMax(0, -metrics.minLeftBearing()) + qMax(0, -metrics.minRightBearing());
+    return qCeil(paintedWidth_) + 1 + overhangs <= lineRect.width();
+}
+
+void FigureField::paintEvent(QPaintEvent* event) {
+    if (paintedText_ != text() || paintedFont_ != font())
+        layOutPainted();
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                               .marginsRemoved(textMargins());
+    const QFontMetrics metrics = fontMetrics();
+    // Where QLineEdit puts a short text: after its margin, centred vertically.
+    const QRect lineRect(contents.x() + horizontalMargin, contents.y() + (contents.height() - metrics.height() + 1) / 2,
+                         contents.width() - 2 * horizontalMargin, metrics.height());
+    if (!paintsPlainly(lineRect)) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    painter.setClipRect(contents);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawGlyphRun(lineRect.topLeft() + QPointF(0, metrics.ascent()), painted_);
+}
+
+void FigureField::layOutPainted() {
+    paintedText_ = text();
+    paintedFont_ = font();
+    const QRawFont raw = QRawFont::fromFont(paintedFont_);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(paintedText_);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    qreal x = 0;
+    for (const QPointF& advance : advances) {
+        positions.append(QPointF(x, 0));
+        x += advance.x();
+    }
+    painted_.setRawFont(raw);
+    painted_.setGlyphIndexes(glyphs);
+    painted_.setPositions(positions);
+    paintedWidth_ = x;
 }
 
 } // namespace vantor::ui

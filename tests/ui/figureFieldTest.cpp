@@ -1,6 +1,7 @@
 // The figure field: a read-only edit that repaints cheaply, yet looks and behaves like a
 // stock read-only QLineEdit.
 
+#include "design.h"
 #include "figureField.h"
 
 #include <QAccessible>
@@ -59,17 +60,24 @@ void FigureFieldTest::looksLikeAStockEdit_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("focused");
     QTest::addColumn<bool>("selected");
-    QTest::newRow("figure") << "12345" << false << false;
-    QTest::newRow("negative figure") << "-2147483648" << false << false;
-    QTest::newRow("focused") << "7" << true << false;
-    QTest::newRow("focused with the text selected") << "2026" << true << true;
+    QTest::addColumn<int>("fontPixels"); // 0: the application's font
+    QTest::newRow("figure") << "12345" << false << false << 0;
+    QTest::newRow("figure in the window's font") << "12345" << false << false << 11;
+    QTest::newRow("negative figure") << "-2147483648" << false << false << 11;
+    QTest::newRow("wider than the field") << QString(30, QLatin1Char('8')) << false << false << 11;
+    QTest::newRow("large font") << "-17" << false << false << 19;
+    QTest::newRow("focused") << "7" << true << false << 11;
+    QTest::newRow("focused with the text selected") << "2026" << true << true << 11;
 }
 
 void FigureFieldTest::looksLikeAStockEdit() {
     QFETCH(QString, text);
     QFETCH(bool, focused);
     QFETCH(bool, selected);
+    QFETCH(int, fontPixels);
     SideBySide fields;
+    if (fontPixels)
+        fields.window.setFont(vantor::ui::designFont(QStringLiteral("MS Sans Serif"), fontPixels));
     fields.window.show();
     QVERIFY(QTest::qWaitForWindowActive(&fields.window));
     for (QLineEdit* field : {fields.stock, static_cast<QLineEdit*>(fields.figure)}) {
