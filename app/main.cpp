@@ -2,16 +2,22 @@
 
 #include "application.h"
 #include "fMain.h"
+#include "firstPaint.h"
 #include "mainWindow.h"
 #include "processSetup.h"
 #include "startupError.h"
 
 #include <memory>
 
+namespace {
+
+void setIcon(QApplication& app) { app.setWindowIcon(QIcon(QStringLiteral(":/vantor/icon.png"))); }
+
+} // namespace
+
 int main(int argc, char** argv) {
     vantor::prepareProcess();
     vantor::ui::Application app(argc, argv);
-    app.setWindowIcon(QIcon(QStringLiteral(":/vantor/icon.png")));
     // Lets desktops match the window to its menu entry.
     app.setDesktopFileName(QStringLiteral(VANTOR_APP_ID));
     std::unique_ptr<vantor::TfrmMain> frmMain;
@@ -19,9 +25,13 @@ int main(int argc, char** argv) {
         frmMain = std::make_unique<vantor::TfrmMain>();
     } catch (const std::exception& error) {
         // Without a readable profile there is nothing to show: the window is never shown.
+        setIcon(app);
         vantor::reportStartupError(error);
         return 1;
     }
+    // The icon is for the window manager and the dock, not for the first frame; decoding it
+    // first would hold that frame back.
+    vantor::ui::afterFirstPaint(*frmMain, [&app] { setIcon(app); });
     frmMain->show();
     // Without a window manager nobody else gives the new window the keyboard focus.
     vantor::ui::activate(*frmMain);
