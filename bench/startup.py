@@ -8,7 +8,8 @@ Each run starts a program in a folder holding a valid Users.txt and measures, wi
 bench/firstFrame, the time from its start to the first frame of its window that shows the
 picture, and its peak resident set size. The two programs take turns, in alternating
 order, after one unmeasured warm-up each. Prints the medians and the ratios
-Vantor/reference; the goal is at most 1.10 for both. Measures only: the exit status says
+Vantor/reference; the goal is at most 1.00 for both: no slower and no larger than the
+same window built from stock widgets. Measures only: the exit status says
 whether the runs worked, not whether the goal was met.
 """
 import argparse
@@ -19,7 +20,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import benchSupport as bs  # noqa: E402
 
-GOAL = 1.10
+GOAL = 1.00
 
 
 def measure(tools, runs):

@@ -87,6 +87,11 @@ constexpr int horizontalMargin = 2;
 FigureField::FigureField(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
     setStyle(cachedPanelStyle());
+    // Digits and a minus sign need no shaping: their glyphs side by side are the text. The
+    // rest of the font still comes from the parent.
+    QFont unshaped;
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    setFont(unshaped);
     // The cached panel covers every pixel of the field, its background included.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
