@@ -4,11 +4,13 @@
 #include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRawFont>
 #include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QRawFont>
 #include <QStyleOptionFrame>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -28,7 +30,8 @@ public:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
-        painter->drawPixmap(option->rect.topLeft(), panel(*option, painter->device()->devicePixelRatioF(), widget));
+        painter->drawPixmap(option->rect.topLeft(),
+                            panel(*option, painter->device()->devicePixelRatioF(), widget));
     }
 
 private:
@@ -59,7 +62,8 @@ private:
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(option.palette.color(QPalette::Window));
         QPainter painter(&pixmap);
-        std::unique_ptr<QStyleOption> moved(frame ? new QStyleOptionFrame(*frame) : new QStyleOption(option));
+        std::unique_ptr<QStyleOption> moved(frame ? new QStyleOptionFrame(*frame)
+                                                  : new QStyleOption(option));
         moved->rect.moveTopLeft(QPoint(0, 0));
         QProxyStyle::drawPrimitive(PE_PanelLineEdit, moved.get(), &painter, widget);
         painter.end();
@@ -81,6 +85,13 @@ QStyle* cachedPanelStyle() {
 
 // QLineEdit's own spacing between its contents rectangle and its text.
 constexpr int horizontalMargin = 2;
+
+// What a figure is written with: text that its glyphs side by side show as it is.
+bool isFigureText(const QString& text) {
+    return std::ranges::all_of(text, [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
+    });
+}
 
 } // namespace
 
@@ -107,14 +118,11 @@ void FigureField::showFigure(std::int32_t figure) {
         setText(shownText_);
 }
 
-} // namespace vantor::ui
-
-namespace vantor::ui {
-
 bool FigureField::paintsPlainly(QRect lineRect) const {
     // Anything a user may have changed about the look takes QLineEdit's own way.
-    if (hasFocus() || hasSelectedText() || text().isEmpty() || echoMode() != Normal ||
-        layoutDirection() != Qt::LeftToRight || alignment() != (Qt::AlignLeft | Qt::AlignVCenter))
+    if (hasFocus() || hasSelectedText() || text().isEmpty() || !isFigureText(text()) ||
+        echoMode() != Normal || layoutDirection() != Qt::LeftToRight ||
+        alignment() != (Qt::AlignLeft | Qt::AlignVCenter))
         return false;
     // A text wider than its line is scrolled by QLineEdit.
     const QFontMetrics metrics = fontMetrics();
@@ -127,11 +135,13 @@ void FigureField::paintEvent(QPaintEvent* event) {
         layOutPainted();
     QStyleOptionFrame panel;
     initStyleOption(&panel);
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
                                .marginsRemoved(textMargins());
     const QFontMetrics metrics = fontMetrics();
     // Where QLineEdit puts a short text: after its margin, centred vertically.
-    const QRect lineRect(contents.x() + horizontalMargin, contents.y() + (contents.height() - metrics.height() + 1) / 2,
+    const QRect lineRect(contents.x() + horizontalMargin,
+                         contents.y() + (contents.height() - metrics.height() + 1) / 2,
                          contents.width() - 2 * horizontalMargin, metrics.height());
     if (!paintsPlainly(lineRect)) {
         QLineEdit::paintEvent(event);

@@ -11,8 +11,8 @@
 //
 // The field must stand on a plain background of its palette's Window colour.
 
-#include <QLineEdit>
 #include <QGlyphRun>
+#include <QLineEdit>
 
 #include <cstdint>
 #include <optional>

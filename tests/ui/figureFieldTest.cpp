@@ -1,8 +1,8 @@
 // The figure field: a read-only edit that repaints cheaply, yet looks and behaves like a
 // stock read-only QLineEdit.
 
-#include "design.h"
 #include "figureField.h"
+#include "design.h"
 
 #include <QAccessible>
 #include <QApplication>
