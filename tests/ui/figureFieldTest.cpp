@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,7 +39,14 @@ struct SideBySide {
         elsewhere->setGeometry(0, fieldSize.height() + 12, 20, 8);
     }
 
-    QImage shown(QWidget* field) { return window.grab(field->geometry()).toImage(); }
+    // What the screen shows, read back from the window's backing store once painted: a
+    // widget's grab() would paint the background under a field that claims to cover it.
+    QImage shown(QWidget* field) {
+        QCoreApplication::processEvents();
+        const QImage screen =
+            QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+        return screen.copy(field->geometry()).convertToFormat(QImage::Format_RGB32);
+    }
 };
 
 } // namespace
