@@ -53,6 +53,8 @@ DesignScale DesignScale::forWidget(const QWidget& widget) {
     return DesignScale(widget.logicalDpiY());
 }
 
+DesignScale DesignScale::unscaled() { return DesignScale(designDpi); }
+
 int DesignScale::operator()(int designPixels) const {
     // Rounded like the original toolkit's MulDiv, half away from zero.
     const long long scaled = static_cast<long long>(designPixels) * dpi_;

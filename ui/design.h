@@ -25,6 +25,8 @@ class DesignScale {
 public:
     explicit DesignScale(int logicalDpi) : dpi_(logicalDpi) {}
     static DesignScale forWidget(const QWidget& widget);
+    // Design pixels as they are, for windows not rescaled with the screen's font size.
+    static DesignScale unscaled();
 
     int operator()(int designPixels) const;
     QRect operator()(const QRect& designRect) const;
