@@ -40,13 +40,14 @@ protected:
 private:
     void createFields() {
         for (const auto& row : layout::components) {
-            if (row.kind != layout::Kind::Edit)
+            const bool readOnly = row.kind == vantor::ui::ControlKind::FigureEdit;
+            if (row.kind != vantor::ui::ControlKind::TextEdit && !readOnly)
                 continue;
             auto* field = new QLineEdit(this);
             field->setGeometry(row.rect.left, row.rect.top, row.rect.width, row.rect.height);
-            field->setReadOnly(row.readOnly);
-            field->setEchoMode(row.masked ? QLineEdit::Password : QLineEdit::Normal);
-            field->setText(row.readOnly ? QStringLiteral("0") : QStringLiteral("ann"));
+            field->setReadOnly(readOnly);
+            field->setEchoMode(row.settings.masked ? QLineEdit::Password : QLineEdit::Normal);
+            field->setText(readOnly ? QStringLiteral("0") : QStringLiteral("ann"));
             if (row.name == "edMouseMove")
                 moveField_ = field;
             fields_.push_back(field);

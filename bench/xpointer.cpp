@@ -50,7 +50,7 @@ constexpr std::chrono::milliseconds windowTimeout{180000};
     std::exit(2);
 }
 
-const layout::Component& component(std::string_view name) {
+const vantor::ui::ControlRow& component(std::string_view name) {
     for (const auto& row : layout::components)
         if (row.name == name)
             return row;
@@ -91,7 +91,7 @@ Point clientOrigin(const Image& image) {
     return {left, top};
 }
 
-std::string screenRect(Point client, const layout::DesignRect& r) {
+std::string screenRect(Point client, const vantor::ui::DesignRect& r) {
     return std::to_string(client.x + r.left) + "," + std::to_string(client.y + r.top) + "," +
            std::to_string(r.width) + "," + std::to_string(r.height);
 }

@@ -6,13 +6,11 @@
 
 #include "actionLinks.h"
 #include "bindings.h"
-#include "contextMenu.h"
+#include "controlBuilder.h"
 #include "design.h"
-#include "editKeys.h"
 #include "figureField.h"
 #include "framePacer.h"
 #include "framePlacement.h"
-#include "jpeg.h"
 #include "longTextEdit.h"
 #include "mainWindow.h"
 #include "menuBarKeys.h"
@@ -22,11 +20,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QResource>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMenuBar>
-
-#include <limits>
 
 namespace vantor {
 namespace {
@@ -36,16 +32,7 @@ const std::string profileFileName = "Users.txt";
 
 using ui::designText;
 
-QRect designRect(const mainLayout::DesignRect& r) { return QRect(r.left, r.top, r.width, r.height); }
-
-// The photograph under the ellipses, read in place from the program's resources; the
-// picture decodes it at the size each screen needs.
-QByteArray eyePicture() { return QResource(QStringLiteral(":/vantor/eye.jpg")).uncompressedData(); }
-
-QString captionOf(std::string_view labelName) {
-    const auto& label = *std::ranges::find(mainLayout::components, labelName, &mainLayout::Component::name);
-    return designText(label.caption);
-}
+QRect designRect(const ui::DesignRect& r) { return QRect(r.left, r.top, r.width, r.height); }
 
 // A pasted text can hold line breaks, which would shift the profile's later lines.
 // Refused before the record changes, with a message that says what to do.
@@ -76,7 +63,6 @@ TfrmMain::TfrmMain(std::unique_ptr<ui::TickTimer> timer)
     createActions();
     createMenus();
     createComponents();
-    orderTabs();
     bindHandlers();
 
     ui::placeFrame(*this, scale(designRect(mainLayout::outerRect)));
@@ -84,7 +70,6 @@ TfrmMain::TfrmMain(std::unique_ptr<ui::TickTimer> timer)
     winId(); // the mouse router watches the native window
     new ui::MouseRouter(*this, *client_);
     new ui::FramePacer(*this);
-    edName->setFocus();
 
     LoadUser();
 }
@@ -123,27 +108,7 @@ void TfrmMain::createMenus() {
 }
 
 void TfrmMain::createComponents() {
-    const ui::DesignScale scale = ui::DesignScale::forWidget(*this);
-    for (const auto& row : mainLayout::components) {
-        const QRect rect = scale(designRect(row.rect));
-        switch (row.kind) {
-        case mainLayout::Kind::Label:
-            addLabel(row, rect.topLeft());
-            break;
-        case mainLayout::Kind::Picture:
-            addWindowless(row, rect, ui::PictureLook{eyePicture(), {}});
-            break;
-        case mainLayout::Kind::Shape:
-            addWindowless(row, rect, ui::EllipseLook{QColor(designText(row.pen))});
-            break;
-        case mainLayout::Kind::Button:
-            addButton(row, rect);
-            break;
-        case mainLayout::Kind::Edit:
-            addEdit(row, rect);
-            break;
-        }
-    }
+    ui::buildControls(*client_, mainLayout::components, ui::DesignScale::forWidget(*this));
     edName = &component<ui::LongTextEdit>("edName");
     edPass = &component<ui::LongTextEdit>("edPass");
     edMouseMove = &component<ui::FigureField>("edMouseMove");
@@ -155,58 +120,6 @@ void TfrmMain::createComponents() {
     btnClear = &component<QPushButton>("btnClear");
     Shape = client_->control(QStringLiteral("Shape"));
     SmallShape = client_->control(QStringLiteral("SmallShape"));
-}
-
-void TfrmMain::addWindowless(const mainLayout::Component& row, const QRect& rect,
-                             ui::WindowlessLook look) {
-    client_->add({.name = designText(row.name),
-                  .rect = rect,
-                  .look = std::move(look),
-                  .spokenName = designText(row.spokenName),
-                  .description = designText(row.description)});
-}
-
-void TfrmMain::addLabel(const mainLayout::Component& row, QPoint topLeft) {
-    // Labels size themselves to their caption.
-    const QString caption = designText(row.caption);
-    const QRect rect(topLeft, QFontMetrics(font()).size(0, caption));
-    client_->add({.name = designText(row.name), .rect = rect, .look = ui::LabelLook{caption}});
-}
-
-void TfrmMain::addButton(const mainLayout::Component& row, const QRect& rect) {
-    QPushButton* button = row.action.empty() ? new QPushButton(designText(row.caption), client_)
-                                             : new ui::ActionButton(action(row.action), client_);
-    button->setObjectName(designText(row.name));
-    button->setGeometry(rect);
-    // Return and Enter press the focused button, as Space does.
-    button->setAutoDefault(true);
-}
-
-void TfrmMain::addEdit(const mainLayout::Component& row, const QRect& rect) {
-    // The editable fields hold the record's texts, which may be of any length; the
-    // read-only ones show the figures, which change at the pointer's rate.
-    QLineEdit* field = row.readOnly ? static_cast<QLineEdit*>(new ui::FigureField(client_))
-                                    : new ui::LongTextEdit(client_);
-    field->setObjectName(designText(row.name));
-    field->setGeometry(rect);
-    field->setEchoMode(row.masked ? QLineEdit::Password : QLineEdit::Normal);
-    // Qt would cut a longer name at 32767 characters, and the next save with it.
-    field->setMaxLength(std::numeric_limits<int>::max());
-    client_->linkLabel(designText(row.label), *field);
-    field->setAccessibleName(captionOf(row.label));
-    ui::openContextMenuOnRelease(*field);
-    ui::followEditKeyConventions(*field);
-}
-
-void TfrmMain::orderTabs() {
-    std::vector<const mainLayout::Component*> focusable;
-    for (const auto& row : mainLayout::components)
-        if (row.tabOrder >= 0)
-            focusable.push_back(&row);
-    std::ranges::sort(focusable, {}, &mainLayout::Component::tabOrder);
-    for (std::size_t i = 1; i < focusable.size(); ++i)
-        QWidget::setTabOrder(&component<QWidget>(focusable[i - 1]->name),
-                             &component<QWidget>(focusable[i]->name));
 }
 
 void TfrmMain::bindHandlers() {

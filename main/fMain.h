@@ -3,9 +3,10 @@
 // turn the user's actions into the record's figures.
 //
 // How it fits together:
-// - Built from the tables in mainLayout.h. Edits and buttons are Qt widgets; the labels,
-//   the picture and the two ellipses are windowless controls of the client area, reached
-//   by the mouse through ui::MouseRouter (left-only capture, hit-testing by rectangle).
+// - Built from the tables in mainLayout.h by ui::buildControls. Edits and buttons are Qt
+//   widgets; the labels, the picture and the two ellipses are windowless controls of the
+//   client area, reached by the mouse through ui::MouseRouter (left-only capture,
+//   hit-testing by rectangle).
 // - The record passes into the fields only through ShowUser, which rewrites all eight
 //   (fMain.cpp), and the typed name and password into the record only through SaveUser.
 // - Counting handlers (fMainCounting.cpp) and help timing (fMainHelp.cpp) change the
@@ -28,10 +29,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace vantor {
-
-namespace mainLayout {
-struct Component;
-} // namespace mainLayout
 
 namespace ui {
 class FigureField;
@@ -74,11 +71,6 @@ private:
     void createActions();
     void createMenus();
     void createComponents();
-    void addWindowless(const mainLayout::Component& row, const QRect& rect, ui::WindowlessLook look);
-    void addLabel(const mainLayout::Component& row, QPoint topLeft);
-    void addButton(const mainLayout::Component& row, const QRect& rect);
-    void addEdit(const mainLayout::Component& row, const QRect& rect);
-    void orderTabs();
     void bindHandlers();
     QAction& action(std::string_view name) const;
     template <class Widget> Widget& component(std::string_view name) const;

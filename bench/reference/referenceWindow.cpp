@@ -60,7 +60,7 @@ QString captionOf(std::string_view caption, std::string_view action) {
     return {};
 }
 
-QRect rectOf(const layout::DesignRect& r) { return QRect(r.left, r.top, r.width, r.height); }
+QRect rectOf(const vantor::ui::DesignRect& r) { return QRect(r.left, r.top, r.width, r.height); }
 
 } // namespace
 
@@ -91,27 +91,33 @@ void ReferenceWindow::createControls() {
     QWidget* client = centralWidget();
     for (const auto& row : layout::components) {
         const QRect rect = rectOf(row.rect);
+        using enum vantor::ui::ControlKind;
         switch (row.kind) {
-        case layout::Kind::Label: {
-            auto* label = new QLabel(qs(row.caption), client);
+        case Label: {
+            auto* label = new QLabel(qs(row.caption.text), client);
             label->move(rect.topLeft());
             label->adjustSize();
             break;
         }
-        case layout::Kind::Picture: {
+        case Picture: {
             auto* shown = new QLabel(client);
             shown->setGeometry(rect);
             shown->setPixmap(picture(rect.size()));
             break;
         }
-        case layout::Kind::Shape:
+        case Shape:
             break; // drawn by the program's own layer, not a stock widget
-        case layout::Kind::Button:
-            (new QPushButton(captionOf(row.caption, row.action), client))->setGeometry(rect);
+        case Button:
+            (new QPushButton(captionOf(row.caption.text, row.caption.action), client))->setGeometry(rect);
             break;
-        case layout::Kind::Edit:
+        case TextEdit:
+        case FigureEdit:
             (new QLineEdit(client))->setGeometry(rect);
             break;
+        case WrappedLabel:
+        case Bitmap:
+        case Memo:
+            break; // the dialogs' kinds
         }
     }
 }

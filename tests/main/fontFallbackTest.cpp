@@ -2,7 +2,7 @@
 // still ends before the field it names.
 
 #include "mainFixture.h"
-#include "mainLayout.h"
+#include "windowless.h"
 
 #include "design.h"
 
@@ -30,16 +30,17 @@ void FontFallbackTest::onlyDejaVuIsInstalled() {
 void FontFallbackTest::labelsEndBeforeTheirFields() {
     MainWindowFixture fixture;
     const QFontMetrics metrics(fixture.window().font());
-    for (const auto& row : mainLayout::components) {
-        if (row.label.empty())
-            continue;
-        const auto& label = *std::ranges::find(mainLayout::components, row.label, &mainLayout::Component::name);
-        const QString caption = ui::designText(label.caption);
-        const int labelEnd = label.rect.left + metrics.horizontalAdvance(caption);
-        const QLineEdit& field = fixture.edit(std::string(row.name).c_str());
-        QVERIFY2(labelEnd + 2 <= field.geometry().left(),
+    const auto* client = static_cast<const ui::ClientArea*>(fixture.window().centralWidget());
+    const QList<QLineEdit*> fields = client->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(fields.size(), 8);
+    for (const QLineEdit* field : fields) {
+        const ui::WindowlessControl* label = client->labelOf(*field);
+        QVERIFY2(label, qPrintable(field->objectName()));
+        const QString caption = std::get<ui::LabelLook>(label->look).caption;
+        const int labelEnd = label->rect.left() + metrics.horizontalAdvance(caption);
+        QVERIFY2(labelEnd + 2 <= field->geometry().left(),
                  qPrintable(QStringLiteral("%1 ends at %2, its field starts at %3")
-                                .arg(caption).arg(labelEnd).arg(field.geometry().left())));
+                                .arg(caption).arg(labelEnd).arg(field->geometry().left())));
     }
 }
 

@@ -24,6 +24,8 @@
 
 #include <sodium.h>
 
+#include <limits>
+
 using namespace vantor;
 using namespace vantor::testing;
 
@@ -31,7 +33,7 @@ namespace {
 
 using ui::designText;
 
-QRect scaled(const TfrmMain& window, const mainLayout::DesignRect& r) {
+QRect scaled(const TfrmMain& window, const ui::DesignRect& r) {
     return ui::DesignScale::forWidget(window)(QRect(r.left, r.top, r.width, r.height));
 }
 
@@ -48,7 +50,14 @@ bool verifies(const QByteArray& hashLine, const char* password) {
     return crypto_pwhash_str_verify(hash.c_str(), password, std::strlen(password)) == 0;
 }
 
+// What each component is, by name: the window finds them so, and so do screen readers and
+// the handlers. Where they lie and in which order Tab visits them the end-to-end tests
+// check on the screen.
+enum class Expected { Label, Picture, Shape, Button, TextField, Figure };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Expected)
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -85,85 +94,109 @@ private Q_SLOTS:
 };
 
 void MainWindowTest::components_data() {
-    QTest::addColumn<int>("row");
-    for (std::size_t i = 0; i < std::size(mainLayout::components); ++i)
-        QTest::newRow(std::string(mainLayout::components[i].name).c_str()) << int(i);
+    QTest::addColumn<Expected>("kind");
+    QTest::addColumn<QString>("text"); // a label's or button's caption, a shape's pen
+    QTest::addColumn<bool>("masked");
+    const auto add = [](const char* name, Expected kind, const char* text = "", bool masked = false) {
+        QTest::newRow(name) << kind << QString::fromUtf8(text) << masked;
+    };
+    add("Label1", Expected::Label, "Name");
+    add("Label2", Expected::Label, "Password");
+    add("Label3", Expected::Label, "Mouse Move");
+    add("Label4", Expected::Label, "BackSpace and Delete");
+    add("Label5", Expected::Label, "Advise Form Visited");
+    add("Label6", Expected::Label, "Used Help");
+    add("Label7", Expected::Label, "Mean Time Using Help");
+    add("Label8", Expected::Label, "Mouse Down");
+    add("Image", Expected::Picture);
+    add("Shape", Expected::Shape, "black");
+    add("SmallShape", Expected::Shape, "navy");
+    add("btnSave", Expected::Button, "Save");
+    add("btnLoad", Expected::Button, "Load");
+    add("btnExit", Expected::Button, "Exit");
+    add("btnAdvice", Expected::Button, "Advice");
+    add("btnClear", Expected::Button, "Clear");
+    add("edName", Expected::TextField);
+    add("edPass", Expected::TextField, "", true);
+    for (const char* figure : {"edMouseMove", "edMouseDown", "edKeyboard", "edAdvise", "edHelp", "edMeanTime"})
+        add(figure, Expected::Figure);
 }
 
 void MainWindowTest::components() {
-    QFETCH(int, row);
-    const mainLayout::Component& design = mainLayout::components[row];
+    QFETCH(Expected, kind);
+    QFETCH(QString, text);
+    QFETCH(bool, masked);
     MainWindowFixture fixture;
     fixture.show();
     TfrmMain& window = fixture.window();
-    const QRect rect = scaled(window, design.rect);
-    const QString name = designText(design.name);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
     auto* client = static_cast<ui::ClientArea*>(window.centralWidget());
-    using mainLayout::Kind;
-    switch (design.kind) {
-    case Kind::Edit: {
-        auto* edit = client->findChild<QLineEdit*>(name);
+    QRect rect;
+    switch (kind) {
+    case Expected::TextField:
+    case Expected::Figure: {
+        auto* edit = client->findChild<QLineEdit*>(name, Qt::FindDirectChildrenOnly);
         QVERIFY(edit);
-        QCOMPARE(edit->geometry(), rect);
-        QCOMPARE(edit->isReadOnly(), design.readOnly);
-        QCOMPARE(edit->echoMode(), design.masked ? QLineEdit::Password : QLineEdit::Normal);
+        rect = edit->geometry();
+        QCOMPARE(edit->isReadOnly(), kind == Expected::Figure);
+        QCOMPARE(edit->echoMode(), masked ? QLineEdit::Password : QLineEdit::Normal);
         QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
         QVERIFY(edit->focusPolicy() & Qt::TabFocus);
         break;
     }
-    case Kind::Button: {
-        auto* button = client->findChild<QPushButton*>(name);
+    case Expected::Button: {
+        auto* button = client->findChild<QPushButton*>(name, Qt::FindDirectChildrenOnly);
         QVERIFY(button);
-        QCOMPARE(button->geometry(), rect);
-        if (design.action.empty()) {
-            QCOMPARE(button->text(), designText(design.caption));
-        } else {
-            const auto& action = std::ranges::find(mainLayout::actions, design.action, &mainLayout::Action::name);
-            QCOMPARE(button->text(), designText(action->caption));
-        }
+        rect = button->geometry();
+        QCOMPARE(button->text(), text);
+        QVERIFY(button->autoDefault());
         break;
     }
-    case Kind::Label: {
+    case Expected::Label: {
         const ui::WindowlessControl* label = client->control(name);
         QVERIFY(label);
-        QCOMPARE(std::get<ui::LabelLook>(label->look).caption, designText(design.caption));
-        QCOMPARE(label->rect.topLeft(), rect.topLeft());
-        QCOMPARE(label->rect.size(), QFontMetrics(window.font()).size(0, designText(design.caption)));
+        rect = label->rect;
+        QCOMPARE(std::get<ui::LabelLook>(label->look).caption, text);
+        // Labels size themselves to their caption.
+        QCOMPARE(label->rect.size(), QFontMetrics(window.font()).size(0, text));
         break;
     }
-    case Kind::Picture: {
+    case Expected::Picture: {
         const ui::WindowlessControl* picture = client->control(name);
         QVERIFY(picture);
-        QCOMPARE(picture->rect, rect);
+        rect = picture->rect;
         QVERIFY(!ui::decodeJpeg(std::get<ui::PictureLook>(picture->look).jpeg).isNull());
         break;
     }
-    case Kind::Shape: {
+    case Expected::Shape: {
         const ui::WindowlessControl* shape = client->control(name);
         QVERIFY(shape);
-        QCOMPARE(shape->rect, rect);
-        QCOMPARE(std::get<ui::EllipseLook>(shape->look).pen, QColor(designText(design.pen)));
+        rect = shape->rect;
+        QCOMPARE(std::get<ui::EllipseLook>(shape->look).pen, QColor(text));
         break;
     }
     }
     // Every control is fully visible at the designed size.
+    QVERIFY(!rect.isEmpty());
     QVERIFY(client->rect().contains(rect));
 }
 
+// The focus starts in edName and Tab walks the fields and buttons in this order.
 void MainWindowTest::tabOrder() {
     MainWindowFixture fixture;
-    std::vector<const mainLayout::Component*> focusable;
-    for (const auto& row : mainLayout::components)
-        if (row.tabOrder >= 0)
-            focusable.push_back(&row);
-    std::ranges::sort(focusable, {}, &mainLayout::Component::tabOrder);
-    QWidget* widget = fixture.window().findChild<QWidget*>(designText(focusable.front()->name));
-    for (const auto* row : focusable) {
-        QCOMPARE(widget->objectName(), designText(row->name));
+    fixture.show();
+    const QStringList order{"edName",     "edPass",      "btnSave",    "btnLoad", "btnExit",
+                            "edMouseMove", "edKeyboard", "edAdvise",   "edHelp",  "edMeanTime",
+                            "btnClear",   "edMouseDown", "btnAdvice"};
+    QWidget* widget = &fixture.edit("edName");
+    QCOMPARE(QApplication::focusWidget(), widget);
+    for (const QString& name : order) {
+        QCOMPARE(widget->objectName(), name);
         do
             widget = widget->nextInFocusChain();
         while (!(widget->focusPolicy() & Qt::TabFocus));
     }
+    QCOMPARE(widget->objectName(), order.front());
     // Windowless controls and the client area take no focus.
     QCOMPARE(fixture.window().centralWidget()->focusPolicy(), Qt::NoFocus);
 }
@@ -245,7 +278,7 @@ void MainWindowTest::everyControlHasAnAccessibleName() {
         QVERIFY2(!name.isEmpty(), qPrintable(QString::number(i)));
         names << name;
     }
-    QCOMPARE(client->childCount(), qsizetype(std::size(mainLayout::components)));
+    QCOMPARE(client->childCount(), 24); // eight labels, the picture, two shapes, eight fields, five buttons
     for (const char* expected : {"Name", "Password", "Mean Time Using Help", "Eye picture", "Large ellipse", "Small circle", "Save", "Clear"})
         QVERIFY2(names.count(QString::fromUtf8(expected)) >= 1, expected);
     QCOMPARE(fixture.edit("edMouseDown").accessibleName(), QStringLiteral("Mouse Down"));
