@@ -2,12 +2,12 @@
 
 #include "projectLine.h"
 
-#include <array>
+#include <string_view>
 
 namespace vantor {
 namespace {
 
-constexpr std::array memoLines{
+constexpr std::string_view memoLines[] = {
     "T",
     "Th",
     "Thi",
@@ -27,23 +27,29 @@ constexpr std::array memoLines{
     "This is a form to tell you advice about your steps in the program",
 };
 
+using enum ui::ControlKind;
+using ui::noTabStop;
+// clang-format off
+constexpr ui::ControlRow controls[] = {
+    // name      kind          left, top, width, height  caption      tab        settings
+    // Wider than the form: its right end is cut off at the form's edge.
+    {"Label13", WrappedLabel, {8,   4,   385, 45},       projectLine, noTabStop, projectLineLook},
+    {"btOK",    Button,       {268, 292, 75,  25},       "OK",        0},
+    {"Memo",    Memo,         {24,  40,  305, 233},      {},          1,         {.lines = memoLines,
+                                                                                  .spokenName = "Advice text",
+                                                                                  .description = "The advice, line by line. It may be edited; edits are not kept when the dialog closes."}},
+};
+// clang-format on
+
 } // namespace
 
-// clang-format off
 const FormLayout TfrmAdvice::layout{
     .name = "frmAdvice",
     .caption = "Vantor Advice",
-    .clientSize = {355, 324},
-    .controls = {
-        // Wider than the form: its right end is cut off at the form's edge.
-        {"Label13", ControlKind::Label,  {8, 4},     {385, 45},  projectLine},
-        {"btOK",    ControlKind::Button, {268, 292}, {75, 25},   {.text = "OK", .tabOrder = 0}},
-        {"Memo",    ControlKind::Memo,   {24, 40},   {305, 233}, {.lines = memoLines, .tabOrder = 1,
-                                                                 .spokenName = "Advice text",
-                                                                 .description = "The advice, line by line. It may be edited; edits are not kept when the dialog closes."}},
-    },
+    .clientWidth = 355,
+    .clientHeight = 324,
+    .controls = controls,
 };
-// clang-format on
 
 void TfrmAdvice::ShowAdvice() {
     showOnce<TfrmAdvice>();

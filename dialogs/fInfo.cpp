@@ -9,29 +9,30 @@ namespace vantor {
 
 namespace {
 
-constexpr ControlSettings credit{
-    .text = "Vantor", // with the version and profile folder once made: creditLine.h
-    .font = FontSpec{"Garamond", 13, true},
-    .colour = Qt::white,
+using enum ui::ControlKind;
+using ui::noTabStop;
+// clang-format off
+constexpr ui::ControlRow controls[] = {
+    // name      kind          left, top, width, height  caption      tab        settings
+    {"Label13", WrappedLabel, {112, 4,   385, 45},       projectLine, noTabStop, projectLineLook},
+    // With the version and profile folder once made: creditLine.h
+    {"Label1",  WrappedLabel, {8,   176, 145, 33},       "Vantor",    noTabStop, {.colour = "white", .font = ui::DesignFont{"Garamond", 13, true}}},
+    {"Image1",  Bitmap,       {8,   8,   97,  161},      {},          noTabStop, {.picture = ":/vantor/puzzle.bmp",
+                                                                                  .spokenName = "Puzzle picture",
+                                                                                  .description = "Clip-art of jigsaw-puzzle pieces over a grid of number cells."}},
+    {"btOK",    Button,       {412, 180, 75,  25},       "OK",        0},
 };
+// clang-format on
 
 } // namespace
 
-// clang-format off
 const FormLayout TfrmInfo::layout{
     .name = "frmInfo",
     .caption = "Vantor Info",
-    .clientSize = {501, 215},
-    .controls = {
-        {"Label13", ControlKind::Label,   {112, 4},   {385, 45}, projectLine},
-        {"Label1",  ControlKind::Label,   {8, 176},   {145, 33}, credit},
-        {"Image1",  ControlKind::Picture, {8, 8},     {97, 161}, {.picture = ":/vantor/puzzle.bmp",
-                                                                  .spokenName = "Puzzle picture",
-                                                                  .description = "Clip-art of jigsaw-puzzle pieces over a grid of number cells."}},
-        {"btOK",    ControlKind::Button,  {412, 180}, {75, 25},  {.text = "OK", .tabOrder = 0}},
-    },
+    .clientWidth = 501,
+    .clientHeight = 215,
+    .controls = controls,
 };
-// clang-format on
 
 void TfrmInfo::ShowInfo() {
     showOnce<TfrmInfo>();

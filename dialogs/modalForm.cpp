@@ -1,5 +1,6 @@
 #include "modalForm.h"
 
+#include "controlBuilder.h"
 #include "framePlacement.h"
 #include "keys.h"
 #include "mainWindow.h"
@@ -21,13 +22,13 @@ constexpr Qt::WindowFlags frameFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt
 } // namespace
 
 TModalForm::TModalForm(const FormLayout& layout) : QDialog(ui::mainWindow(), frameFlags) {
-    setObjectName(QString::fromLatin1(layout.name));
-    setWindowTitle(QString::fromUtf8(layout.caption));
-    setFixedSize(layout.clientSize);
-    setFont(formFont.font());
+    setObjectName(ui::designText(layout.name));
+    setWindowTitle(ui::designText(layout.caption));
+    setFixedSize(layout.clientWidth, layout.clientHeight);
+    setFont(ui::designFont(ui::designText(formFont.family), formFont.pixelHeight, formFont.bold));
     paintGray();
     ui::centreFrameOnScreen(*this);
-    buildControls(*this, layout);
+    ui::buildControls(*this, layout.controls, ui::DesignScale::unscaled());
     connect(findChild<QPushButton*>(QStringLiteral("btOK"), Qt::FindDirectChildrenOnly),
             &QPushButton::clicked, this, &TModalForm::btOKClick);
     if (QWidget* owner = parentWidget())

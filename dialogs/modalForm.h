@@ -20,7 +20,7 @@ class TModalForm : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr FontSpec formFont{"MS Sans Serif", 11, false};
+    static constexpr ui::DesignFont formFont{"MS Sans Serif", 11};
     static constexpr QRgb background = qRgb(0x80, 0x80, 0x80);
 
 protected:

@@ -1,14 +1,14 @@
 #pragma once
 // The line that heads both dialogs.
 
-#include "formLayout.h"
+#include "controlTable.h"
 
 namespace vantor {
 
-inline constexpr ControlSettings projectLine{
-    .text = "This project is a try to make an example of user modelling. ",
-    .font = FontSpec{"Garamond", 16, true},
-    .colour = Qt::yellow,
+inline constexpr ui::Caption projectLine = "This project is a try to make an example of user modelling. ";
+inline constexpr ui::ControlSettings projectLineLook{
+    .colour = "yellow",
+    .font = ui::DesignFont{"Garamond", 16, true},
 };
 
 } // namespace vantor
