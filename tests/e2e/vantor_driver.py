@@ -6,10 +6,11 @@ directory holding a prepared "Users.txt", and drives it with real pointer and ke
 and their titles, what it puts on the clipboard when asked to copy a field, its exit
 status, and the bytes of "Users.txt" after a save.
 
-Positions are the program's own: the component tables of main/mainLayout.h and of the two
-dialogs give client-area rectangles, and the driver offsets them by the client area's
-origin, found on the real window: the window's position, plus the top-left corner of the
-picture control located on a screenshot, less that control's position in the layout.
+Positions, captions and the tab order are the design's, kept here (MAIN, INFO, ADVICE) and
+never read from the program's sources; test_layout.py checks the running program against
+them. The driver offsets client-area rectangles by the client area's origin, found on the
+real window: the window's position, plus the top-left corner of the picture control
+located on a screenshot, less that control's position in the design.
 
 Every wait polls a condition up to a deadline; the few fixed waits are the ones where
 time itself is what is measured (a help viewing held open, a key held down).
@@ -88,35 +89,52 @@ class Menu:
     items: tuple  # item names, top to bottom
 
 
-class MainLayout:
-    """The main window's design as main/mainLayout.h states it."""
+@dataclasses.dataclass(frozen=True)
+class Component:
+    """One component as the design places it and as a user and a screen reader meet it."""
+    rect: Rect    # client-area pixels; a label sizes itself to its caption from its top left
+    role: str     # label, picture, button, text, password or memo
+    spoken: str   # its caption, the caption of the label naming it, or its spoken name;
+                  # None: made at run time
+    tab: int = None  # its place in the tab order; None: takes no focus
 
-    def __init__(self, path=SOURCE_DIR / "main" / "mainLayout.h"):
-        text = path.read_text(encoding="utf-8")
-        self.caption = re.search(r'\bcaption = "([^"]*)";', text).group(1)
-        self.outer = Rect(*map(int, re.search(
-            r"outerRect\{(\d+), (\d+), (\d+), (\d+)\}", text).groups()))
-        self.components = {}
-        for name, *rect in re.findall(
-                r'\{\.name = "(\w+)", \.kind = \w+, \.rect = \{(\d+), (\d+), (\d+), (\d+)\}',
-                text):
-            self.components[name] = Rect(*map(int, rect))
+
+def label(left, top, width, height, caption):
+    return Component(Rect(left, top, width, height), "label", caption)
+
+
+def picture(left, top, width, height, spoken):
+    return Component(Rect(left, top, width, height), "picture", spoken)
+
+
+def button(left, top, width, height, caption, tab):
+    return Component(Rect(left, top, width, height), "button", caption, tab)
+
+
+def field(left, top, width, height, label_caption, tab, role="text"):
+    return Component(Rect(left, top, width, height), role, label_caption, tab)
+
+
+class Layout:
+    """A window's design, kept here as the design states it, not read from the program's
+    sources, so that a changed row of a layout table in the program is seen on the screen."""
+
+    def __init__(self, caption, components):
+        self.caption = caption
+        self.designed = components
+        self.components = {name: c.rect for name, c in components.items()}
         self.tab_order = [name for _, name in sorted(
-            (int(order), name) for name, order in re.findall(
-                r'\{\.name = "(\w+)",[^\n]*?\.tabOrder = (\d+)', text))]
-        item_lists = {
-            array: tuple(re.findall(r'\.name = "(\w+)"', body))
-            for array, body in re.findall(
-                r"MenuItem (\w+)\[\] = \{(.*?)\};", text, re.S)}
-        self.menus = [
-            Menu(name, caption, item_lists.get(items, ()))
-            for name, caption, items in re.findall(
-                r'\{\.name = "(\w+)", \.caption = "([^"]*)", \.items = (\w+|\{\})\}', text)]
-        if not self.components or not self.menus:
-            raise RuntimeError(f"cannot read the layout tables of {path}")
+            (c.tab, name) for name, c in components.items() if c.tab is not None)]
 
     def rect(self, name):
         return self.components[name]
+
+
+class MainLayout(Layout):
+    def __init__(self, caption, outer, components, menus):
+        super().__init__(caption, components)
+        self.outer = outer
+        self.menus = menus
 
     def menu_of(self, item):
         """The menu holding an item and the item's place in it."""
@@ -126,26 +144,63 @@ class MainLayout:
         raise KeyError(item)
 
 
-class DialogLayout:
-    """A dialog's design, from the table in its source file."""
-
-    def __init__(self, path):
-        text = path.read_text(encoding="utf-8")
-        self.caption = re.search(r'\.caption = "([^"]*)"', text).group(1)
-        self.client_size = tuple(map(int, re.search(
-            r"\.clientSize = \{(\d+), (\d+)\}", text).groups()))
-        self.controls = {
-            name: Rect(*map(int, rect))
-            for name, *rect in re.findall(
-                r'\{"(\w+)",\s*ControlKind::\w+,\s*\{(\d+), (\d+)\},\s*\{(\d+), (\d+)\}', text)}
-
-    def rect(self, name):
-        return self.controls[name]
+class DialogLayout(Layout):
+    def __init__(self, caption, client_size, components):
+        super().__init__(caption, components)
+        self.client_size = client_size
+        self.controls = self.components
 
 
-MAIN = MainLayout()
-INFO = DialogLayout(SOURCE_DIR / "dialogs" / "fInfo.cpp")
-ADVICE = DialogLayout(SOURCE_DIR / "dialogs" / "fAdvice.cpp")
+MAIN = MainLayout(
+    "This is a Test Project for Simple User Modelling",
+    Rect(194, 107, 653, 405),
+    {
+        "Label1": label(8, 31, 28, 13, "Name"),
+        "Label2": label(8, 61, 46, 13, "Password"),
+        "Label3": label(8, 112, 62, 13, "Mouse Move"),
+        "Label4": label(8, 167, 111, 13, "BackSpace and Delete"),
+        "Label5": label(8, 194, 92, 13, "Advise Form Visited"),
+        "Label6": label(8, 222, 50, 13, "Used Help"),
+        "Label7": label(8, 250, 108, 13, "Mean Time Using Help"),
+        "Image": picture(312, 8, 321, 241, "Eye picture"),
+        "Shape": picture(376, 32, 185, 137, "Large ellipse"),
+        "SmallShape": picture(416, 40, 73, 73, "Small circle"),
+        "Label8": label(8, 139, 63, 13, "Mouse Down"),
+        "btnSave": button(392, 324, 75, 25, "Save", 2),
+        "btnExit": button(560, 324, 75, 25, "Exit", 4),
+        "edName": field(60, 28, 121, 21, "Name", 0),
+        "edPass": field(60, 58, 121, 21, "Password", 1, role="password"),
+        "btnLoad": button(476, 324, 75, 25, "Load", 3),
+        "edMouseMove": field(140, 106, 121, 21, "Mouse Move", 5),
+        "edKeyboard": field(140, 162, 121, 21, "BackSpace and Delete", 6),
+        "edAdvise": field(140, 190, 121, 21, "Advise Form Visited", 7),
+        "edHelp": field(140, 218, 121, 21, "Used Help", 8),
+        "edMeanTime": field(140, 246, 121, 21, "Mean Time Using Help", 9),
+        "btnClear": button(140, 276, 75, 25, "Clear", 10),
+        "edMouseDown": field(140, 134, 121, 21, "Mouse Down", 11),
+        "btnAdvice": button(312, 324, 75, 25, "Advice", 12),
+    },
+    [
+        Menu("miFile", "File", ("miSave", "miLoad", "miExit")),
+        Menu("miGeneral", "General", ()),
+        Menu("miOther", "Other", ("Advice1",)),
+        Menu("miHelp", "Help", ("miAbout",)),
+    ])
+
+PROJECT_LINE = "This project is a try to make an example of user modelling. "
+
+INFO = DialogLayout("Vantor Info", (501, 215), {
+    "Label13": Component(Rect(112, 4, 385, 45), "label", PROJECT_LINE),
+    "Label1": Component(Rect(8, 176, 145, 33), "label", None),  # the credit line
+    "Image1": picture(8, 8, 97, 161, "Puzzle picture"),
+    "btOK": button(412, 180, 75, 25, "OK", 0),
+})
+
+ADVICE = DialogLayout("Vantor Advice", (355, 324), {
+    "Label13": Component(Rect(8, 4, 385, 45), "label", PROJECT_LINE),
+    "btOK": button(268, 292, 75, 25, "OK", 0),
+    "Memo": Component(Rect(24, 40, 305, 233), "memo", "Advice text", 1),
+})
 
 
 def empty_point(layout=MAIN, margin=8):
