@@ -5,7 +5,8 @@
 
 namespace vantor {
 
-inline constexpr ui::Caption projectLine = "This project is a try to make an example of user modelling. ";
+inline constexpr ui::Caption projectLine =
+    "This project is a try to make an example of user modelling. ";
 inline constexpr ui::ControlSettings projectLineLook{
     .colour = "yellow",
     .font = ui::DesignFont{"Garamond", 16, true},

@@ -24,13 +24,21 @@
 namespace vantor::ui {
 namespace {
 
-QRect rectOf(const DesignRect& r) { return QRect(r.left, r.top, r.width, r.height); }
+QRect rectOf(const DesignRect& r) {
+    return QRect(r.left, r.top, r.width, r.height);
+}
 
 const ControlRow& rowNamed(std::span<const ControlRow> rows, std::string_view name) {
     const auto found = std::ranges::find(rows, name, &ControlRow::name);
     if (found == rows.end())
         throw std::logic_error("the layout has no control " + std::string(name));
     return *found;
+}
+
+// A JPEG read in place from the program's resources; the picture decodes it at the size
+// each screen needs.
+QByteArray pictureBytes(const ControlRow& row) {
+    return QResource(designText(row.settings.picture)).uncompressedData();
 }
 
 class Builder {
@@ -51,7 +59,7 @@ private:
             addLabel(row);
             return;
         case ControlKind::Picture:
-            addWindowless(row, PictureLook{QResource(designText(row.settings.picture)).uncompressedData(), {}});
+            addWindowless(row, PictureLook{pictureBytes(row), {}});
             return;
         case ControlKind::Shape:
             addWindowless(row, EllipseLook{colourOf(row)});
@@ -95,12 +103,14 @@ private:
     void addLabel(const ControlRow& row) {
         // Labels size themselves to their caption.
         const QString caption = designText(row.caption.text);
-        const QRect rect(scale_(rectOf(row.rect)).topLeft(), QFontMetrics(host_.font()).size(0, caption));
+        const QRect rect(scale_(rectOf(row.rect)).topLeft(),
+                         QFontMetrics(host_.font()).size(0, caption));
         clientArea().add({.name = designText(row.name), .rect = rect, .look = LabelLook{caption}});
     }
 
     static QColor colourOf(const ControlRow& row) {
-        return row.settings.colour.empty() ? QColor(Qt::black) : QColor(designText(row.settings.colour));
+        return row.settings.colour.empty() ? QColor(Qt::black)
+                                           : QColor(designText(row.settings.colour));
     }
 
     QPushButton* makeButton(const ControlRow& row) const {
@@ -113,7 +123,8 @@ private:
     }
 
     QAction& action(std::string_view name) const {
-        auto* found = host_.window()->findChild<QAction*>(designText(name), Qt::FindDirectChildrenOnly);
+        auto* found =
+            host_.window()->findChild<QAction*>(designText(name), Qt::FindDirectChildrenOnly);
         if (!found)
             throw std::logic_error("the window has no action " + std::string(name));
         return *found;
@@ -164,7 +175,8 @@ private:
         control->setObjectName(designText(row.name));
         control->setGeometry(scale_(rectOf(row.rect)));
         if (row.settings.font)
-            control->setFont(designFont(designText(row.settings.font->family), scale_(row.settings.font->pixelHeight),
+            control->setFont(designFont(designText(row.settings.font->family),
+                                        scale_(row.settings.font->pixelHeight),
                                         row.settings.font->bold));
         const QString spoken = spokenNameOf(row);
         if (!spoken.isNull())

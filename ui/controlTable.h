@@ -19,8 +19,8 @@ enum class ControlKind {
     Shape,   // a hollow ellipse outline
     // Widgets.
     Button,
-    TextEdit,   // a text of any length (ui/longTextEdit.h)
-    FigureEdit, // a read-only figure (ui/figureField.h)
+    TextEdit,     // a text of any length (ui/longTextEdit.h)
+    FigureEdit,   // a read-only figure (ui/figureField.h)
     WrappedLabel, // fixed size, word-wrapped, transparent, text from the top
     Bitmap,       // a picture of any format Qt reads, stretched to fill the control
     Memo,         // editable lines wrapping at its width, no scroll bars
@@ -55,11 +55,11 @@ inline constexpr int noTabStop = -1;
 
 // What a row sets beyond its geometry and caption; each kind reads what concerns it.
 struct ControlSettings {
-    bool masked = false;             // edits: characters shown as bullets
-    std::string_view labelledBy = {};  // edits: the label that names them
-    std::string_view colour = {};    // shapes: the pen; labels: the text; none: the default
+    bool masked = false;                 // edits: characters shown as bullets
+    std::string_view labelledBy = {};    // edits: the label that names them
+    std::string_view colour = {};        // shapes: the pen; labels: the text; none: the default
     std::optional<DesignFont> font = {}; // none: the window's
-    std::string_view picture = {};   // pictures: a resource path
+    std::string_view picture = {};       // pictures: a resource path
     std::span<const std::string_view> lines = {}; // a memo's initial lines
     // For screen readers, on a control without a caption: what it is and, for a picture
     // or shape, what the mouse does there.

@@ -33,7 +33,9 @@ struct Window {
     QWidget top;
     ClientArea* client = new ClientArea(&top);
 
-    Window() { (new QAction(QStringLiteral("Save"), &top))->setObjectName(QStringLiteral("actSave")); }
+    Window() {
+        (new QAction(QStringLiteral("Save"), &top))->setObjectName(QStringLiteral("actSave"));
+    }
     template <class Widget> Widget* find(const char* name) const {
         return client->findChild<Widget*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
     }
@@ -73,7 +75,8 @@ void ControlBuilderTest::rowsBecomeControls() {
     const WindowlessControl* label = window.client->control(QStringLiteral("Label1"));
     QVERIFY(label);
     QCOMPARE(label->rect.topLeft(), QPoint(8, 10));
-    QCOMPARE(label->rect.size(), QFontMetrics(window.client->font()).size(0, QStringLiteral("Name")));
+    QCOMPARE(label->rect.size(),
+             QFontMetrics(window.client->font()).size(0, QStringLiteral("Name")));
 }
 
 void ControlBuilderTest::tabColumnOrdersTheChain() {
@@ -113,8 +116,8 @@ void ControlBuilderTest::refusedRows() {
     };
     Window window;
     QWidget& host = onClientArea ? static_cast<QWidget&>(*window.client) : window.top;
-    QVERIFY_THROWS_EXCEPTION(std::logic_error,
-                             buildControls(host, std::span(rows).subspan(row, 1), DesignScale::unscaled()));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, buildControls(host, std::span(rows).subspan(row, 1),
+                                                             DesignScale::unscaled()));
 }
 
 QTEST_MAIN(ControlBuilderTest)
