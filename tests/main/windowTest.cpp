@@ -1,7 +1,6 @@
 // The main window against its design, and showing, saving and loading the record.
 
 #include "mainFixture.h"
-#include "mainLayout.h"
 #include "passwordHash.h"
 
 #include "application.h"
@@ -31,10 +30,9 @@ using namespace vantor::testing;
 
 namespace {
 
-using ui::designText;
 
-QRect scaled(const TfrmMain& window, const ui::DesignRect& r) {
-    return ui::DesignScale::forWidget(window)(QRect(r.left, r.top, r.width, r.height));
+QRect scaled(const TfrmMain& window, const QRect& designed) {
+    return ui::DesignScale::forWidget(window)(designed);
 }
 
 void trigger(TfrmMain& window, const char* name) {
@@ -205,11 +203,11 @@ void MainWindowTest::windowSettings() {
     MainWindowFixture fixture;
     TfrmMain& window = fixture.window();
     QCOMPARE(window.objectName(), QStringLiteral("frmMain"));
-    QCOMPARE(window.windowTitle(), designText(mainLayout::caption));
-    const QRect outer = scaled(window, mainLayout::outerRect);
+    QCOMPARE(window.windowTitle(), QStringLiteral("This is a Test Project for Simple User Modelling"));
+    const QRect outer = scaled(window, QRect(194, 107, 653, 405));
     QCOMPARE(window.pos(), outer.topLeft());
     QCOMPARE(window.size(), outer.size());
-    QCOMPARE(window.font().pixelSize(), ui::DesignScale::forWidget(window)(mainLayout::fontPixelHeight));
+    QCOMPARE(window.font().pixelSize(), ui::DesignScale::forWidget(window)(11));
     QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     fixture.show();
     QCOMPARE(QApplication::focusWidget(), &fixture.edit("edName"));
@@ -219,34 +217,48 @@ void MainWindowTest::windowSettings() {
     QCOMPARE(fixture.button("btnExit").geometry(), before);
 }
 
+// The menu bar as designed, left to right: each entry's name and caption, and its items'
+// names and captions (an item linked to an action shows the action's). None has a
+// shortcut or an access letter.
 void MainWindowTest::menus() {
+    struct Item {
+        const char* name;
+        const char* caption;
+    };
+    struct Entry {
+        const char* name;
+        const char* caption;
+        QList<Item> items; // none: a command of its own
+    };
+    const QList<Entry> designed{
+        {"miFile", "File", {{"miSave", "Save"}, {"miLoad", "Load"}, {"miExit", "Exit"}}},
+        {"miGeneral", "General", {}},
+        {"miOther", "Other", {{"Advice1", "Advice"}}},
+        {"miHelp", "Help", {{"miAbout", "About"}}},
+    };
     MainWindowFixture fixture;
     QMenuBar* bar = fixture.window().menuBar();
     QCOMPARE(bar->objectName(), QStringLiteral("MainMenu1"));
     const QList<QAction*> entries = bar->actions();
-    QCOMPARE(entries.size(), qsizetype(std::size(mainLayout::menus)));
-    for (std::size_t i = 0; i < std::size(mainLayout::menus); ++i) {
-        const mainLayout::Menu& design = mainLayout::menus[i];
-        QAction* entry = entries[qsizetype(i)];
-        QCOMPARE(entry->text(), designText(design.caption));
+    QCOMPARE(entries.size(), designed.size());
+    for (qsizetype i = 0; i < designed.size(); ++i) {
+        const Entry& design = designed[i];
+        QAction* entry = entries[i];
+        QCOMPARE(entry->text(), QString::fromUtf8(design.caption));
         QVERIFY(entry->shortcut().isEmpty());
         if (design.items.empty()) {
             QVERIFY(!entry->menu());
-            QCOMPARE(entry->objectName(), designText(design.name));
+            QCOMPARE(entry->objectName(), QString::fromUtf8(design.name));
             continue;
         }
-        QCOMPARE(entry->menu()->objectName(), designText(design.name));
+        QCOMPARE(entry->menu()->objectName(), QString::fromUtf8(design.name));
         const QList<QAction*> items = entry->menu()->actions();
-        QCOMPARE(items.size(), qsizetype(design.items.size()));
-        for (std::size_t j = 0; j < design.items.size(); ++j) {
-            const mainLayout::MenuItem& item = design.items[j];
-            QCOMPARE(items[qsizetype(j)]->objectName(), designText(item.name));
-            const QString caption = item.action.empty()
-                ? designText(item.caption)
-                : designText(std::ranges::find(mainLayout::actions, item.action, &mainLayout::Action::name)->caption);
-            QCOMPARE(items[qsizetype(j)]->text(), caption);
-            QVERIFY(!items[qsizetype(j)]->text().contains(QLatin1Char('&')));
-            QVERIFY(items[qsizetype(j)]->shortcut().isEmpty());
+        QCOMPARE(items.size(), design.items.size());
+        for (qsizetype j = 0; j < items.size(); ++j) {
+            QCOMPARE(items[j]->objectName(), QString::fromUtf8(design.items[j].name));
+            QCOMPARE(items[j]->text(), QString::fromUtf8(design.items[j].caption));
+            QVERIFY(!items[j]->text().contains(QLatin1Char('&')));
+            QVERIFY(items[j]->shortcut().isEmpty());
         }
     }
 }
