@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -36,22 +37,6 @@ std::uint64_t systemAvailable() {
     return numberIn("/proc/meminfo", "MemAvailable:", 1024).value_or(unlimited);
 }
 
-// "max" in cgroup v2 and a huge figure in v1 read as no number or as more than there is.
-std::uint64_t controlGroupLeaves() {
-    const std::pair<const char*, const char*> limitAndUsage[] = {
-        {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory.current"},
-        {"/sys/fs/cgroup/memory/memory.limit_in_bytes", "/sys/fs/cgroup/memory/memory.usage_in_bytes"},
-    };
-    std::uint64_t leaves = unlimited;
-    for (const auto& [limitPath, usagePath] : limitAndUsage) {
-        const auto limit = numberIn(limitPath, "", 1);
-        const auto usage = numberIn(usagePath, "", 1);
-        if (limit && usage)
-            leaves = std::min(leaves, *limit > *usage ? *limit - *usage : 0);
-    }
-    return leaves;
-}
-
 std::uint64_t addressSpaceLeaves() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
@@ -63,8 +48,37 @@ std::uint64_t addressSpaceLeaves() {
 
 } // namespace
 
+// "max" in cgroup v2 and a huge figure in v1 read as no number or as more than there is.
+// The group's usage counts the page cache too; its inactive part is given back under
+// pressure, as MemAvailable assumes, so it is not counted as taken.
+std::uint64_t controlGroupLeaves(const std::string& root) {
+    struct GroupFiles {
+        const char* limit;
+        const char* usage;
+        const char* stat;
+        const char* inactiveFileKey;
+    };
+    const GroupFiles versions[] = {
+        {"/memory.max", "/memory.current", "/memory.stat", "inactive_file "},
+        {"/memory/memory.limit_in_bytes", "/memory/memory.usage_in_bytes", "/memory/memory.stat",
+         "total_inactive_file "},
+    };
+    std::uint64_t leaves = unlimited;
+    for (const GroupFiles& files : versions) {
+        const auto limit = numberIn((root + files.limit).c_str(), "", 1);
+        const auto usage = numberIn((root + files.usage).c_str(), "", 1);
+        if (!limit || !usage)
+            continue;
+        const std::uint64_t reclaimable =
+            numberIn((root + files.stat).c_str(), files.inactiveFileKey, 1).value_or(0);
+        const std::uint64_t taken = *usage > reclaimable ? *usage - reclaimable : 0;
+        leaves = std::min(leaves, *limit > taken ? *limit - taken : 0);
+    }
+    return leaves;
+}
+
 std::uint64_t memoryAvailable() {
-    return std::min({systemAvailable(), controlGroupLeaves(), addressSpaceLeaves()});
+    return std::min({systemAvailable(), controlGroupLeaves("/sys/fs/cgroup"), addressSpaceLeaves()});
 }
 
 } // namespace vantor

@@ -3,6 +3,7 @@
 // refused at once with "out of memory" rather than read until the system kills the program.
 
 #include <cstdint>
+#include <string>
 
 namespace vantor {
 
@@ -11,5 +12,9 @@ namespace vantor {
 // can be read. Reads the system's own figures, past the seam of systemCalls.h: they
 // explain a size, they are no I/O of the profile.
 std::uint64_t memoryAvailable();
+
+// What the memory control group whose files stand under `root` (v2, or v1's "memory"
+// folder) leaves of its limit; as good as unlimited without a limit.
+std::uint64_t controlGroupLeaves(const std::string& root);
 
 } // namespace vantor
