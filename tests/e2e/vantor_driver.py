@@ -434,6 +434,10 @@ class XServer:
             # Real key repeat: the first repeat 200 ms after the press, then 25 a second.
             self.run("xset", "r", "on")
             self.run("xset", "r", "rate", "200", "25")
+            # Letters the keymap lacks are typed by xdotool through a keycode it remaps
+            # for the moment; a program that sees the new map late types another letter.
+            # The ones the tests type get keys of their own before any program starts.
+            self.run("xmodmap", "-e", "keycode 248 = eacute Eacute")
             if window_manager:
                 self._start_window_manager(Path(log_dir))
         except BaseException:
