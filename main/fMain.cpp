@@ -152,13 +152,30 @@ template <class Widget> Widget& TfrmMain::component(std::string_view name) const
 }
 
 void TfrmMain::LoadUser() {
-    // The load may replace the texts partly before it fails; the fields keep showing the
-    // old ones, and the next refresh decodes the record anew.
+    // The load may replace the texts and then fail; the fields keep showing the old ones,
+    // and the next refresh decodes the record anew.
     textsShown_ = false;
-    // The fields read the record's texts in place; the load is about to change them.
-    edName->keepOwnCopy();
-    edPass->keepOwnCopy();
-    User.LoadFromFile(profileFileName);
+    // Fields that read the record's texts in place take them over rather than copy them,
+    // so that a long name is not held three times while the new one is read, and give
+    // back what a failed load left unreplaced.
+    const bool nameTaken = edName->takeBytesFrom(User.Name);
+    const bool passwordTaken = edPass->takeBytesFrom(User.Password);
+    const auto giveBackTexts = [&] {
+        if (nameTaken)
+            edName->giveBytesTo(User.Name);
+        if (passwordTaken)
+            edPass->giveBytesTo(User.Password);
+    };
+    try {
+        User.LoadFromFile(profileFileName);
+    } catch (const EInOutError& error) {
+        if (!loadReplacedTexts(error))
+            giveBackTexts();
+        throw;
+    } catch (...) {
+        giveBackTexts();
+        throw;
+    }
     ShowUser();
 }
 
@@ -194,12 +211,14 @@ void TfrmMain::SaveUser() {
     // Every step that can fail comes before the record changes, so a failure leaves the
     // record as the fields will show it at the next refresh.
     std::string password = passwordToStore(typedPassword, User.Password);
-    // The fields may read the record's texts in place (the name is then the record's
-    // own); the stored password differs from the typed one.
-    if (User.Name != name)
-        User.Name = name; // into the record's own buffer where it is large enough
-    edPass->keepOwnCopy();
-    User.Password = std::move(password);
+    // The record takes over the name's bytes, which the field then reads there, so a long
+    // name is held once. A new stored password differs from the typed one, which the
+    // field keeps.
+    edName->giveBytesTo(User.Name);
+    if (password != User.Password) {
+        edPass->takeBytesFrom(User.Password);
+        User.Password = std::move(password);
+    }
     textsShown_ = false;
     User.SaveToFile(profileFileName);
 }

@@ -85,7 +85,29 @@ void LongTextEdit::showNewText() {
     edited_ = false;
 }
 
-void LongTextEdit::keepOwnCopy() { owned(); }
+bool LongTextEdit::takeBytesFrom(std::string& owner) {
+    if (inPlace_ != &owner) {
+        owned();
+        return false;
+    }
+    own_ = std::move(owner);
+    owner.clear();
+    inPlace_ = nullptr;
+    return true;
+}
+
+void LongTextEdit::giveBytesTo(std::string& owner) {
+    commitWindow();
+    if (inPlace_ == &owner)
+        return;
+    if (inPlace_)
+        owner = *inPlace_;
+    else
+        owner = std::move(own_);
+    own_.clear();
+    own_.shrink_to_fit();
+    inPlace_ = &owner;
+}
 
 void LongTextEdit::sameAs(const std::string& bytes) {
     edited_ = false;

@@ -39,10 +39,16 @@ public:
     // Shows a copy of the bytes, decoded as textEncoding.h says, with the cursor at the end.
     void setBytes(std::string_view bytes);
     // The same, reading the bytes in place instead of copying them until the text is
-    // edited, setBytes() or showInPlace() is called again, or keepOwnCopy(). Meanwhile the
-    // caller keeps them alive and unchanged.
+    // edited, setBytes() or showInPlace() is called again, or takeBytesFrom(). Meanwhile
+    // the caller keeps them alive and unchanged.
     void showInPlace(const std::string& bytes);
-    void keepOwnCopy();
+    // The bytes read in place are about to change: the field keeps them as its own. When
+    // it reads them from `owner`, it takes over their buffer, leaving `owner` empty, and
+    // returns true; bytes read from elsewhere are copied.
+    bool takeBytesFrom(std::string& owner);
+    // The reverse: the field's bytes move into `owner`, whose old contents go, and it
+    // reads them there in place. The text stays as it is, edited or not.
+    void giveBytesTo(std::string& owner);
     // The whole text: the bytes given, where nothing was edited; edited text in the
     // encoding the bytes were in where every character has a byte there, else UTF-8.
     const std::string& bytes();

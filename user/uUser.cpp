@@ -12,6 +12,10 @@ EInOutError::EInOutError(int errorCode)
     : std::runtime_error(ioErrorMessage(errorCode)), ErrorCode(errorCode),
       RaiseAddress(__builtin_return_address(0)) {}
 
+bool loadReplacedTexts(const EInOutError& error) noexcept {
+    return error.ErrorCode == ioCode::invalidNumericInput;
+}
+
 void TUser::LoadFromFile(const std::string& fileName) {
     try {
         parseProfile(readProfileFile(fileName), *this);

@@ -4,8 +4,10 @@
 // Contract:
 // - LoadFromFile replaces the fields in file order (reading rules: profileFormat.h); when
 //   it raises, the fields read before the failing one keep their new values and the later
-//   ones their old values. A file that cannot be opened or read changes nothing, nor
-//   does one too large to hold in memory (8).
+//   ones their old values. The file is read whole before any field changes, and the two
+//   texts are replaced together: a file that cannot be opened or read changes nothing, nor
+//   does one too large to hold in memory (8); only a figure can fail once the texts are
+//   replaced (106). loadReplacedTexts tells the two apart.
 // - SaveToFile replaces the file as a whole or not at all (see profileStore.h). It refuses
 //   with 13 a Name or Password holding CR, LF or byte 26, which the file cannot hold.
 // - Both raise EInOutError (codes: ioErrors.h) and swallow no error.
@@ -30,6 +32,10 @@ public:
 
 // The message the program shows for an I/O error code (8-bit text, the Greek one UTF-8).
 std::string ioErrorMessage(int errorCode);
+
+// Whether a load that raised `error` had already replaced Name and Password; if not, it
+// changed no field.
+bool loadReplacedTexts(const EInOutError& error) noexcept;
 
 class TUser {
 public:

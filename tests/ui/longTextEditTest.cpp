@@ -18,6 +18,9 @@ namespace {
 
 QByteArray bytesOf(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
 
+// Where a text's bytes are, to tell a buffer handed over from a copy.
+const void* bufferOf(const std::string& s) { return s.data(); }
+
 // 100 KiB: words of ASCII, or of Windows-1252 with accented letters.
 QByteArray longText(bool windows1252) {
     const QByteArray word = windows1252 ? QByteArray("J\xf6rg M\xfcller ") : QByteArray("Jorg Muller ");
@@ -74,6 +77,7 @@ private Q_SLOTS:
     void shortTextsAreWhole();
     void setTextReplacesTheWholeText();
     void bytesReadInPlace();
+    void bytesTakenOverAndGivenBack();
     void masking();
     void inputMethod();
     void tabbingInSelectsTheWholeText();
@@ -247,6 +251,51 @@ void LongTextEditTest::bytesReadInPlace() {
     field.sameAs(saved);
     QVERIFY(!field.isEdited());
     QCOMPARE(&field.bytes(), &saved);
+}
+
+// The bytes change hands without a copy: the buffer the field shows is the one it took,
+// and the one it gives is the one the new owner holds. The text shown stays as it was.
+void LongTextEditTest::bytesTakenOverAndGivenBack() {
+    const std::string original = longText(true).toStdString();
+    std::string record = original;
+    const void* const buffer = bufferOf(record);
+    LongTextEdit field;
+    field.showInPlace(record);
+    QTest::keyClick(&field, Qt::Key_Home);
+    const QString shown = field.text();
+
+    QVERIFY(field.takeBytesFrom(record));
+    QVERIFY(record.empty());
+    QCOMPARE(bufferOf(field.bytes()), buffer);
+    QVERIFY(field.bytes() == original);
+    QCOMPARE(field.text(), shown);
+    QCOMPARE(field.cursorByte(), std::size_t(0));
+
+    field.giveBytesTo(record);
+    QCOMPARE(bufferOf(record), buffer);
+    QCOMPARE(&field.bytes(), &record);
+    QVERIFY(record == original);
+    QVERIFY(!field.isEdited());
+
+    // An edit goes with the bytes, and the field still counts it as an edit.
+    vantor::testing::type(field, QStringLiteral("é"));
+    std::string saved = "old";
+    const void* const edited = bufferOf(field.bytes());
+    field.giveBytesTo(saved);
+    QCOMPARE(bufferOf(saved), edited);
+    QCOMPARE(&field.bytes(), &saved);
+    QVERIFY(saved == "\xe9" + original);
+    QVERIFY(record == original);
+    QVERIFY(field.isEdited());
+
+    // Bytes it does not read from the string named are not taken from it, and the field
+    // keeps its text whole.
+    std::string other = "other";
+    QVERIFY(!field.takeBytesFrom(other));
+    QCOMPARE(other, std::string("other"));
+    QVERIFY(field.bytes() == "\xe9" + original);
+    saved.assign("replaced");
+    QVERIFY(field.bytes() == "\xe9" + original);
 }
 
 void LongTextEditTest::masking() {
