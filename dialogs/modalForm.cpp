@@ -5,6 +5,7 @@
 #include "keys.h"
 #include "mainWindow.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QWindow>
@@ -35,10 +36,21 @@ TModalForm::TModalForm(const FormLayout& layout) : QDialog(ui::mainWindow(), fra
         owner->installEventFilter(this);
 }
 
+// The style caches what it draws under the identity of the palette it drew with, and each
+// palette given to a widget becomes one of its own. A gray palette set on every new form
+// would leave a few KiB of cached pictures behind at each showing that nothing could use
+// again. So the gray is the application's palette for the form class, set once, which
+// every form then shares as it is.
 void TModalForm::paintGray() {
-    QPalette gray = palette();
-    gray.setColor(QPalette::Window, QColor(background));
-    setPalette(gray);
+    [[maybe_unused]] static const bool shared = [] {
+        QPalette gray = QApplication::palette();
+        gray.setColor(QPalette::Window, QColor(background));
+        // Nothing marked as set: a form takes the palette itself rather than a copy
+        // resolved against the application's.
+        gray.setResolveMask(0);
+        QApplication::setPalette(gray, staticMetaObject.className());
+        return true;
+    }();
 }
 
 void TModalForm::showEvent(QShowEvent* event) {
