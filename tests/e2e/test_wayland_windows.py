@@ -14,10 +14,33 @@ from vantor_driver import INFO, MAIN, profile
 DIALOG_GRAY = (0x80, 0x80, 0x80)  # the dialogs' background
 
 
-def gray_pixels(shot):
-    """How many of every third pixel show the dialogs' gray; a dialog shows thousands."""
+def gray_pixels(shot, rect=None):
+    """How many of every third pixel show the dialogs' gray, over the whole screen or a
+    rectangle of it; a dialog shows thousands."""
+    rgb = (shot.part(rect) if rect else shot).rgb
     target = bytes(DIALOG_GRAY)
-    return sum(1 for i in range(0, len(shot.rgb), 3 * 3) if shot.rgb[i:i + 3] == target)
+    return sum(1 for i in range(0, len(rgb), 3 * 3) if rgb[i:i + 3] == target)
+
+
+def components_on_screen(origin):
+    """The rectangle the main window's components fill, on the screen: inside its client
+    area whatever the size of the compositor's frame."""
+    rects = MAIN.components.values()
+    right, bottom = max(r.right for r in rects), max(r.bottom for r in rects)
+    return driver.Rect(origin[0], origin[1], right, bottom)
+
+
+def background_points(shot, origin):
+    """Screen points of the main window's background that no dialog covers, on the grid
+    of driver.empty_point, the same distance from every component."""
+    margin = 8
+    keep_off = [driver.Rect(r.left - margin, r.top - margin, r.width + 2 * margin,
+                            r.height + 2 * margin) for r in MAIN.components.values()]
+    for y in range(margin, MAIN.outer.height - 60, 4):
+        for x in range(margin, MAIN.outer.width - margin, 4):
+            point = (origin[0] + x, origin[1] + y)
+            if not any(r.contains(x, y) for r in keep_off) and shot.pixel(*point) != DIALOG_GRAY:
+                yield point
 
 
 class OnWeston(unittest.TestCase):
@@ -49,20 +72,46 @@ class OnWeston(unittest.TestCase):
             return seen[-1] if len(seen) > 1 and seen[-1] and seen[-1] == seen[-2] else None
         return driver.wait_until(settled, "the main window shows its picture", 30)
 
+    def screenshot_where(self, condition, what):
+        """The first screenshot of the screen for which condition holds."""
+        return driver.wait_until(
+            lambda: (lambda shot: condition(shot) and shot)(self.session.screenshot()), what)
+
+    def click_handled(self, point, before):
+        """Clicks at a point of the main window and returns a screenshot taken once weston
+        has handled the click. Weston handles input in order and nothing else moves on
+        the screen while the dialog is open: the screen changes once weston has moved the
+        pointer to the point, and again once it has moved it on, after the click."""
+        # Where the arrow shows is no guide: now and then weston draws it far from the
+        # pointer, even just where it was before the move. A move a pixel aside then shows.
+        for attempt in range(10):
+            self.session.xdotool("mousemove", point[0] + attempt % 2, point[1])
+            shots = (self.session.screenshot() for _ in range(4))
+            there = next((shot for shot in shots if shot.rgb != before.rgb), None)
+            if there:
+                break
+        else:
+            self.fail("weston does not move the pointer onto the main window")
+        self.session.xdotool("click", "1", "mousemove", *driver.POINTER_HOME)
+        return self.screenshot_where(lambda shot: shot.rgb != there.rgb,
+                                     "weston moves the pointer on after the click")
+
     def test_a_click_on_the_main_window_leaves_the_dialog_in_charge(self):
         origin = self.main_window_origin()
         enough = INFO.client_size[0] * INFO.client_size[1] // 9 // 2
         self.assertLess(gray_pixels(self.session.screenshot()), enough)
         self.program.key("F1")  # the focus starts in the name field
-        driver.wait_until(lambda: gray_pixels(self.session.screenshot()) > enough,
-                          "the info dialog shows")
-        x, y = driver.empty_point()
-        self.session.xdotool("mousemove", origin[0] + x, origin[1] + y, "click", 1)
-        # The click has been handled once the pointer's press is over; the dialog is still
-        # to be seen after it.
-        shot = self.session.screenshot()
+        shot = self.screenshot_where(lambda shot: gray_pixels(shot) > enough, "the info dialog shows")
+        # The fault shows only where the dialog lies over the main window: a main window
+        # raised above it would hide that part.
+        covered = components_on_screen(origin)
+        over_main = gray_pixels(shot, covered)
+        self.assertGreater(over_main, enough // 4, "the dialog lies over the main window")
+        # Clicked where the main window shows, outside the dialog.
+        shot = self.click_handled(next(background_points(shot, origin)), shot)
         driver.keep_screenshot(shot, "wayland-dialog-after-click")
-        self.assertGreater(gray_pixels(shot), enough, "the dialog stays visible")
+        self.assertGreater(gray_pixels(shot, covered), over_main * 9 // 10,
+                           "the dialog stays above the main window")
         self.program.key("Escape")
         driver.wait_until(lambda: gray_pixels(self.session.screenshot()) < enough,
                           "Escape, typed after the click, closes the dialog")
