@@ -12,6 +12,7 @@ import vantor_driver as driver
 from vantor_driver import INFO, MAIN, profile
 
 DIALOG_GRAY = (0x80, 0x80, 0x80)  # the dialogs' background
+POINTER_SPRITE = (12, 16)  # room for the arrow below and right of its tip
 
 
 def gray_pixels(shot, rect=None):
@@ -43,6 +44,11 @@ def background_points(shot, origin):
                 yield point
 
 
+def sprite_area(shot, point):
+    """The pixels where the arrow shows when the pointer is at point."""
+    return shot.part(driver.Rect(point[0], point[1], *POINTER_SPRITE)).rgb
+
+
 class OnWeston(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -72,6 +78,11 @@ class OnWeston(unittest.TestCase):
             return seen[-1] if len(seen) > 1 and seen[-1] and seen[-1] == seen[-2] else None
         return driver.wait_until(settled, "the main window shows its picture", 30)
 
+    def assert_quiet(self):
+        self.program.alive()
+        log = self.program.log_path.read_text(errors="replace")
+        self.assertEqual(log.strip(), "", "the program prints nothing, no warnings")
+
     def screenshot_where(self, condition, what):
         """The first screenshot of the screen for which condition holds."""
         return driver.wait_until(
@@ -79,21 +90,19 @@ class OnWeston(unittest.TestCase):
 
     def click_handled(self, point, before):
         """Clicks at a point of the main window and returns a screenshot taken once weston
-        has handled the click. Weston handles input in order and nothing else moves on
-        the screen while the dialog is open: the screen changes once weston has moved the
-        pointer to the point, and again once it has moved it on, after the click."""
-        # Where the arrow shows is no guide: now and then weston draws it far from the
-        # pointer, even just where it was before the move. A move a pixel aside then shows.
-        for attempt in range(10):
-            self.session.xdotool("mousemove", point[0] + attempt % 2, point[1])
-            shots = (self.session.screenshot() for _ in range(4))
-            there = next((shot for shot in shots if shot.rgb != before.rgb), None)
-            if there:
-                break
-        else:
-            self.fail("weston does not move the pointer onto the main window")
+        has handled the click. Weston handles input in order: the arrow shows at the point
+        once it has moved the pointer there, and is gone again once it has moved it on,
+        after the click."""
+        def arrow_shown(shot):
+            return sprite_area(shot, point) != sprite_area(before, point)
+
+        # Weston's pointer may start out of step with the X server's, its arrow and its
+        # clicks some way off where xdotool puts them, until it has been pushed into a
+        # corner of the screen.
+        self.session.xdotool("mousemove", 0, 0, "mousemove", *point)
+        self.screenshot_where(arrow_shown, "weston moves the pointer onto the main window")
         self.session.xdotool("click", "1", "mousemove", *driver.POINTER_HOME)
-        return self.screenshot_where(lambda shot: shot.rgb != there.rgb,
+        return self.screenshot_where(lambda shot: not arrow_shown(shot),
                                      "weston moves the pointer on after the click")
 
     def test_a_click_on_the_main_window_leaves_the_dialog_in_charge(self):
@@ -115,9 +124,7 @@ class OnWeston(unittest.TestCase):
         self.program.key("Escape")
         driver.wait_until(lambda: gray_pixels(self.session.screenshot()) < enough,
                           "Escape, typed after the click, closes the dialog")
-        self.program.alive()
-        log = self.program.log_path.read_text(errors="replace")
-        self.assertEqual(log.strip(), "", "the program prints nothing, no warnings")
+        self.assert_quiet()
 
 
 if __name__ == "__main__":
