@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The program on a Wayland compositor (weston) through Qt's Wayland platform: a click on
-the main window leaves an open dialog visible above it and in charge of the keys, and the
-program prints no warnings."""
+the main window leaves an open dialog visible above it and in charge of the keys; once the
+dialog has closed, keys alone reach the main window again; and the program prints no
+warnings."""
 
 import shutil
 import tempfile
@@ -124,6 +125,21 @@ class OnWeston(unittest.TestCase):
         self.program.key("Escape")
         driver.wait_until(lambda: gray_pixels(self.session.screenshot()) < enough,
                           "Escape, typed after the click, closes the dialog")
+        self.assert_quiet()
+
+    def test_keys_reach_the_main_window_once_a_dialog_has_closed(self):
+        self.main_window_origin()
+        enough = INFO.client_size[0] * INFO.client_size[1] // 9 // 2
+        self.program.key("F1")  # the focus starts in the name field
+        self.screenshot_where(lambda shot: gray_pixels(shot) > enough, "the info dialog shows")
+        self.program.key("Escape")
+        self.screenshot_where(lambda shot: gray_pixels(shot) < enough, "Escape closes the dialog")
+        # From the name field, Tab, Tab and Return press Save, with the viewing counted.
+        unsaved = (self.workdir / driver.PROFILE).read_bytes()
+        self.program.key("Tab", "Tab", "Return")
+        saved = driver.wait_until(lambda: (lambda data: data != unsaved and data)(
+            (self.workdir / driver.PROFILE).read_bytes()), "Save, pressed with keys alone")
+        self.assertEqual(driver.parse_profile(saved).figure("Help"), 1)
         self.assert_quiet()
 
 

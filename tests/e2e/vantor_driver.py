@@ -610,8 +610,13 @@ class WestonSession:
             # A plain desktop of the windows' own gray and no panel, so that a window's
             # controls stand out on a screenshot of the whole screen as on one of the window
             # (until weston draws it, the desktop is near white, which serves as well).
+            # No fade-out on closing: weston gives the keyboard back to the window below only
+            # once a closed window has faded out, some 1 s later, and drops the keys typed
+            # meanwhile. Clients cannot take the keyboard themselves on weston (it has no
+            # xdg-activation), so a test that types after a dialog closes would race it.
             config = Path(log_dir) / "weston.ini"
-            config.write_text("[shell]\nbackground-color=0xffefefef\npanel-position=none\n")
+            config.write_text("[shell]\nbackground-color=0xffefefef\npanel-position=none\n"
+                              "close-animation=none\n")
             with open(Path(log_dir) / "weston.log", "wb") as log:
                 self.compositor = subprocess.Popen(
                     ["weston", f"--config={config}", "--backend=x11-backend.so", f"--socket={self.SOCKET}",
