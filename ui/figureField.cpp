@@ -104,6 +104,32 @@ FigureField::FigureField(QWidget* parent) : QLineEdit(parent) {
     setStyle(cachedPanelStyle());
     // The cached panel covers every pixel of the field, its background included.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(this, &QLineEdit::selectionChanged, this, &FigureField::shapeWhereQLineEditPaints);
+    shapeWhereQLineEditPaints();
+}
+
+void FigureField::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    shapeWhereQLineEditPaints();
+}
+
+void FigureField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    shapeWhereQLineEditPaints();
+}
+
+// Laying a figure out costs less unshaped, but shaping kerns some pairs of figures ("11"
+// in some fonts), so QLineEdit lays its text out shaped where it paints it itself: with
+// the focus or a selection. The plain way of painting kerns as shaping does. The rest of
+// the font still comes from the parent.
+void FigureField::shapeWhereQLineEditPaints() {
+    const QFont::StyleStrategy strategy =
+        hasFocus() || hasSelectedText() ? QFont::PreferDefault : QFont::PreferNoShaping;
+    if (font().styleStrategy() == strategy && font().resolveMask() & QFont::StyleStrategyResolved)
+        return;
+    QFont shaping;
+    shaping.setStyleStrategy(strategy);
+    setFont(shaping);
 }
 
 void FigureField::showFigure(std::int32_t figure) {
@@ -222,7 +248,9 @@ void FigureField::prepareLook(const QStyleOptionFrame& panel, const Look& look) 
     }
     // QLineEdit's shaping kerns some pairs of figures ("11" in some fonts). A minus sign
     // comes first only.
-    const QFontMetricsF precise(font());
+    QFont shaped = font();
+    shaped.setStyleStrategy(QFont::PreferDefault);
+    const QFontMetricsF precise(shaped);
     qreal shortestStepToDigit = std::numeric_limits<qreal>::max();
     qreal shortestStepBetweenDigits = shortestStepToDigit;
     qreal longestStep = 0;
@@ -255,6 +283,7 @@ void FigureField::prepareLook(const QStyleOptionFrame& panel, const Look& look) 
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
     painter.end();
     composed_ = panel_.copy();
+    composedEnd_ = 0;
     kept_.clear();
     paintedText_ = QString();
 }
@@ -295,21 +324,35 @@ void FigureField::layOutPainted() {
 // Glyph by glyph, the columns from the one its origin lies in to as far as any glyph may
 // ink or step: its own ink there and any of the glyph before it. The next glyph's copy
 // overwrites the columns from its own origin on, and so on: each column ends up as drawn
-// with the two glyphs that may ink it.
+// with the two glyphs that may ink it. Past the last copy, the panel comes back where the
+// figure before reached further.
 void FigureField::composeFromKeptGlyphs() {
-    std::memcpy(composed_.bits(), panel_.constBits(), static_cast<size_t>(panel_.sizeInBytes()));
-    const int top = qRound(contents_.top() * look_.ratio);
+    const qsizetype stride = composed_.bytesPerLine();
+    uchar* const contents = composed_.bits() + qRound(contents_.top() * look_.ratio) * stride;
+    const uchar* const panel = panel_.constBits() + qRound(contents_.top() * look_.ratio) * stride;
+    const int rows = qRound(contents_.height() * look_.ratio);
     qsizetype before = noGlyph;
+    int end = 0;
     const QList<QPointF> positions = painted_.positions();
     for (qsizetype i = 0; i < paintedSlots_.size(); ++i) {
         const qsizetype slot = paintedSlots_[i];
         const KeptGlyph& kept = keptGlyph(before, slot, positions[i].x());
+        const uchar* from = kept.image.constBits();
+        const qsizetype fromStride = kept.image.bytesPerLine();
         const size_t bytes = static_cast<size_t>(kept.image.width()) * sizeof(QRgb);
-        for (int row = 0; row < kept.image.height(); ++row)
-            std::memcpy(composed_.scanLine(top + row) + kept.column * sizeof(QRgb),
-                        kept.image.constScanLine(row), bytes);
+        uchar* to = contents + kept.column * qsizetype(sizeof(QRgb));
+        for (int row = 0; row < rows; ++row, from += fromStride, to += stride)
+            std::memcpy(to, from, bytes);
+        end = kept.column + kept.image.width();
         before = slot;
     }
+    if (end < composedEnd_) {
+        const size_t bytes = static_cast<size_t>(composedEnd_ - end) * sizeof(QRgb);
+        const qsizetype offset = end * qsizetype(sizeof(QRgb));
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(contents + row * stride + offset, panel + row * stride + offset, bytes);
+    }
+    composedEnd_ = end;
 }
 
 const FigureField::KeptGlyph& FigureField::keptGlyph(qsizetype before, qsizetype slot, qreal x) {
@@ -333,12 +376,6 @@ const FigureField::KeptGlyph& FigureField::keptGlyph(qsizetype before, qsizetype
     QGlyphRun run = glyphRun_;
     run.setGlyphIndexes(indexes);
     run.setPositions(positions);
-    QImage canvas = panel_.copy();
-    QPainter painter(&canvas);
-    painter.setClipRect(contents_);
-    painter.setPen(palette().color(QPalette::Text));
-    painter.drawGlyphRun(lineRect_.topLeft() + QPointF(0, ascent_), run);
-    painter.end();
     // Within the contents, where QLineEdit clips its text.
     const qreal ratio = look_.ratio;
     const qreal left = (lineRect_.left() + x) * ratio;
@@ -346,7 +383,15 @@ const FigureField::KeptGlyph& FigureField::keptGlyph(qsizetype before, qsizetype
     const int last = qMin(qFloor(left) + keptWidth_ - 1, qRound((contents_.left() + contents_.width()) * ratio) - 1);
     const QRect columns(first, qRound(contents_.top() * ratio), qMax(0, last - first + 1),
                         qRound(contents_.height() * ratio));
-    return *kept_.insert(key, KeptGlyph{first, canvas.copy(columns)});
+    QImage canvas = panel_.copy(columns);
+    canvas.setDevicePixelRatio(ratio);
+    QPainter painter(&canvas);
+    painter.translate(-QPointF(columns.topLeft()) / ratio);
+    painter.setClipRect(contents_);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawGlyphRun(lineRect_.topLeft() + QPointF(0, ascent_), run);
+    painter.end();
+    return *kept_.insert(key, KeptGlyph{first, canvas});
 }
 
 } // namespace vantor::ui

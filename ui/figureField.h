@@ -37,6 +37,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // What the plain way of painting draws on, worked out again only when the look changes.
@@ -63,6 +65,7 @@ private:
         QImage image;
     };
 
+    void shapeWhereQLineEditPaints();
     bool paintsPlainly() const;
     void prepareLook(const QStyleOptionFrame& panel, const Look& look);
     void layOutPainted();
@@ -86,6 +89,7 @@ private:
     int keptWidth_ = 0; // device columns from a glyph's origin that a kept glyph holds
     QImage panel_;         // the panel, at the device's ratio
     QImage composed_;      // the panel with the figure's glyphs copied over it
+    int composedEnd_ = 0;  // the device column the glyphs' copies reach
     // A glyph as drawn over the panel after the glyph before it, by the two and its place.
     QHash<quint64, KeptGlyph> kept_;
 
