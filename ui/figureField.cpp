@@ -183,7 +183,7 @@ void FigureField::paintEvent(QPaintEvent* event) {
     painter.drawImage(QPoint(0, 0), panel_);
     painter.setClipRect(contents_);
     painter.setPen(palette().color(QPalette::Text));
-    painter.drawGlyphRun(lineRect_.topLeft() + QPointF(0, ascent_), painted_);
+    painter.drawGlyphRun(lineRect_.topLeft() + QPointF(0, ascent_), paintedRun());
 }
 
 namespace {
@@ -219,6 +219,7 @@ std::pair<int, int> inkedColumns(const QRawFont& raw, quint32 index, qreal ratio
 } // namespace
 
 void FigureField::prepareLook(const QStyleOptionFrame& panel, const Look& look) {
+    const bool fontChanged = lookChanged_ || look.ratio != look_.ratio;
     look_ = look;
     lookChanged_ = false;
     contents_ = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this)
@@ -232,6 +233,24 @@ void FigureField::prepareLook(const QStyleOptionFrame& panel, const Look& look) 
     overhangs_ = qMax(0, -metrics.minLeftBearing()) + qMax(0, -metrics.minRightBearing());
 
     const qreal ratio = look.ratio;
+    if (fontChanged)
+        learnFont();
+
+    panel_ = QImage(size() * ratio, QImage::Format_RGB32);
+    panel_.setDevicePixelRatio(ratio);
+    QPainter painter(&panel_);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    painter.end();
+    composed_ = panel_.copy();
+    composedEnd_ = 0;
+    kept_.clear();
+    paintedText_ = QString();
+}
+
+// What the figures' glyphs are and how far they ink, for the font at the device's ratio.
+void FigureField::learnFont() {
+    const qreal ratio = look_.ratio;
+    const QFontMetrics metrics = fontMetrics();
     const QRawFont raw = QRawFont::fromFont(font());
     const QList<quint32> indexes = raw.glyphIndexesForString(QStringLiteral("0123456789-"));
     const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
@@ -277,48 +296,42 @@ void FigureField::prepareLook(const QStyleOptionFrame& panel, const Look& look) 
     glyphRun_ = QGlyphRun();
     glyphRun_.setRawFont(raw);
 
-    panel_ = QImage(size() * ratio, QImage::Format_RGB32);
-    panel_.setDevicePixelRatio(ratio);
-    QPainter painter(&panel_);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    painter.end();
-    composed_ = panel_.copy();
-    composedEnd_ = 0;
-    kept_.clear();
-    paintedText_ = QString();
 }
 
 void FigureField::layOutPainted() {
     paintedText_ = text();
     paintedIsFigure_ = fontHasFigures_ && isFigureText(paintedText_);
     paintedSlots_.clear();
+    paintedPlaces_.clear();
     paintedComposes_ = true;
     paintedWidth_ = 0;
     if (!paintedIsFigure_)
         return;
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-    glyphs.reserve(paintedText_.size());
-    positions.reserve(paintedText_.size());
     qreal x = 0;
     qsizetype before = noGlyph;
     for (const QChar c : std::as_const(paintedText_)) {
         const qsizetype slot = c == QLatin1Char('-') ? figureCharacters - 1 : c.unicode() - u'0';
-        const FigureGlyph& glyph = glyphs_[slot];
         if (before != noGlyph)
             x += glyphs_[before].advance + kerning_[before][slot];
         paintedSlots_.append(slot);
-        paintedComposes_ = paintedComposes_ && glyph.inksTwoGlyphsAtMost;
-        glyphs.append(glyph.index);
-        positions.append(QPointF(x, 0));
+        paintedPlaces_.append(x);
+        paintedComposes_ = paintedComposes_ && glyphs_[slot].inksTwoGlyphsAtMost;
         before = slot;
     }
-    if (before != noGlyph)
-        x += glyphs_[before].advance;
-    painted_ = glyphRun_;
-    painted_.setGlyphIndexes(glyphs);
-    painted_.setPositions(positions);
-    paintedWidth_ = x;
+    paintedWidth_ = x + glyphs_[before].advance;
+}
+
+QGlyphRun FigureField::paintedRun() const {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    for (qsizetype i = 0; i < paintedSlots_.size(); ++i) {
+        glyphs.append(glyphs_[paintedSlots_[i]].index);
+        positions.append(QPointF(paintedPlaces_[i], 0));
+    }
+    QGlyphRun run = glyphRun_;
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    return run;
 }
 
 // Glyph by glyph, the columns from the one its origin lies in to as far as any glyph may
@@ -333,10 +346,9 @@ void FigureField::composeFromKeptGlyphs() {
     const int rows = qRound(contents_.height() * look_.ratio);
     qsizetype before = noGlyph;
     int end = 0;
-    const QList<QPointF> positions = painted_.positions();
     for (qsizetype i = 0; i < paintedSlots_.size(); ++i) {
         const qsizetype slot = paintedSlots_[i];
-        const KeptGlyph& kept = keptGlyph(before, slot, positions[i].x());
+        const KeptGlyph& kept = keptGlyph(before, slot, paintedPlaces_[i]);
         const uchar* from = kept.image.constBits();
         const qsizetype fromStride = kept.image.bytesPerLine();
         const size_t bytes = static_cast<size_t>(kept.image.width()) * sizeof(QRgb);

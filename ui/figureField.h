@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLineEdit>
+#include <QVarLengthArray>
 
 #include <array>
 #include <cstdint>
@@ -68,7 +69,9 @@ private:
     void shapeWhereQLineEditPaints();
     bool paintsPlainly() const;
     void prepareLook(const QStyleOptionFrame& panel, const Look& look);
+    void learnFont();
     void layOutPainted();
+    QGlyphRun paintedRun() const;
     void composeFromKeptGlyphs();
     const KeptGlyph& keptGlyph(qsizetype before, qsizetype slot, qreal x);
 
@@ -97,8 +100,8 @@ private:
     QString paintedText_;
     bool paintedIsFigure_ = false;
     bool paintedComposes_ = false; // each of its glyphs inks two glyphs at most
-    QList<qsizetype> paintedSlots_;
-    QGlyphRun painted_;
+    QVarLengthArray<qsizetype, 11> paintedSlots_;
+    QVarLengthArray<qreal, 11> paintedPlaces_; // each glyph's origin
     qreal paintedWidth_ = 0;
 };
 
