@@ -5,11 +5,12 @@
 // costs little: the style's frame is drawn once per look and kept in a pixmap, together
 // with the plain background the field stands on, so a repaint copies it instead of
 // stroking the frame anew, and nothing beneath the field is repainted with it. A figure
-// neither focused nor selected is painted from kept glyphs, looked up once per font
-// rather than shaped at every paint as QLineEdit does; it lands on the same pixels (a
-// figure's digits and minus sign need no shaping beyond their advances). Where each glyph
-// keeps to its own whole pixels, each is drawn once per place over the panel and kept, and
-// a paint copies the panel and the kept glyphs into one image drawn at once.
+// neither focused nor selected is laid out unshaped, and painted from glyphs, advances and
+// kerned pairs learnt once per font rather than shaped at every paint as QLineEdit does;
+// it lands on the same pixels. Where no column holds the ink of more than two neighbouring
+// glyphs, a glyph is drawn over the panel, after the glyph before it, once per place and
+// kept, and a paint copies the kept glyphs into one image of the field drawn at once.
+// With the focus or a selection, QLineEdit lays out and paints the figure itself, shaped.
 //
 // The field must stand on a plain background of its palette's Window colour.
 
