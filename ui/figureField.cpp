@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 namespace vantor::ui {
 namespace {
@@ -64,10 +63,15 @@ private:
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(option.palette.color(QPalette::Window));
         QPainter painter(&pixmap);
-        std::unique_ptr<QStyleOption> moved(frame ? new QStyleOptionFrame(*frame)
-                                                  : new QStyleOption(option));
-        moved->rect.moveTopLeft(QPoint(0, 0));
-        QProxyStyle::drawPrimitive(PE_PanelLineEdit, moved.get(), &painter, widget);
+        // The copy keeps the option's own type: styles read a frame's line width from it.
+        const auto drawAtOrigin = [&](auto copy) {
+            copy.rect.moveTopLeft(QPoint(0, 0));
+            QProxyStyle::drawPrimitive(PE_PanelLineEdit, &copy, &painter, widget);
+        };
+        if (frame)
+            drawAtOrigin(QStyleOptionFrame(*frame));
+        else
+            drawAtOrigin(QStyleOption(option));
         painter.end();
         return *cache_.insert(look, pixmap);
     }
