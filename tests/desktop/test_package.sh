@@ -33,5 +33,6 @@ done
 
 [[ $depended == *" fonts-liberation2 "* ]] || fail "the package does not depend on its fonts"
 [[ $(dpkg-deb -f "$deb" Homepage) == http* ]] || fail "the package names no homepage"
+[[ $(dpkg-deb -f "$deb" Recommends) == *qt6-wayland* ]] || fail "the package does not recommend Qt's Wayland platform"
 
 bash "$(dirname "$0")/check_installed.sh" "$root/usr" "$version"
