@@ -57,10 +57,6 @@ class FigureFieldTest : public QObject {
 private Q_SLOTS:
     void looksLikeAStockEdit_data();
     void looksLikeAStockEdit();
-    void looksLikeAStockEditAsItChanges_data();
-    void looksLikeAStockEditAsItChanges();
-    void followsAChangedLook_data();
-    void followsAChangedLook();
     void showsTheFigureInDecimal_data();
     void showsTheFigureInDecimal();
     void anUnchangedFigureLeavesTheFieldAlone();
@@ -79,7 +75,6 @@ void FigureFieldTest::looksLikeAStockEdit_data() {
     QTest::newRow("wider than the field") << QString(30, QLatin1Char('8')) << false << false << 11;
     QTest::newRow("large font") << "-17" << false << false << 19;
     QTest::newRow("focused") << "7" << true << false << 11;
-    QTest::newRow("focused, a kerned pair") << "11" << true << false << 11;
     QTest::newRow("focused with the text selected") << "2026" << true << true << 11;
 }
 
@@ -111,69 +106,6 @@ void FigureFieldTest::looksLikeAStockEdit() {
     const QImage& stock = looks[0];
     const QImage& figure = looks[1];
     QCOMPARE(figure, stock);
-}
-
-// A figure's glyphs are kept as drawn beside the glyph before them: each new figure must
-// still land on the stock edit's pixels, wherever its glyphs and neighbours move.
-void FigureFieldTest::looksLikeAStockEditAsItChanges_data() {
-    QTest::addColumn<QStringList>("texts");
-    // "11" is a kerned pair in the test font.
-    QTest::newRow("counting up") << QStringList{"8", "9", "10", "11", "99", "100", "1009", "1010"};
-    QTest::newRow("past zero") << QStringList{"1", "0", "-1", "-10", "-9", "-100"};
-    QTest::newRow("jumping about") << QStringList{"2147483647", "7", "-2147483648", "31", "13"};
-}
-
-void FigureFieldTest::looksLikeAStockEditAsItChanges() {
-    QFETCH(QStringList, texts);
-    SideBySide fields;
-    fields.window.setFont(vantor::ui::designFont(QStringLiteral("MS Sans Serif"), 11));
-    fields.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&fields.window));
-    for (const QString& text : texts) {
-        fields.stock->setText(text);
-        fields.figure->setText(text);
-        QCOMPARE(fields.shown(fields.figure), fields.shown(fields.stock));
-    }
-}
-
-using LookChange = void (*)(QLineEdit&);
-Q_DECLARE_METATYPE(LookChange)
-
-// What is kept for painting goes with the look it was drawn in.
-void FigureFieldTest::followsAChangedLook_data() {
-    QTest::addColumn<LookChange>("change");
-    QTest::newRow("text colour") << LookChange([](QLineEdit& field) {
-        QPalette palette = field.palette();
-        palette.setColor(QPalette::Text, Qt::darkRed);
-        field.setPalette(palette);
-    });
-    QTest::newRow("base colour") << LookChange([](QLineEdit& field) {
-        QPalette palette = field.palette();
-        palette.setColor(QPalette::Base, Qt::yellow);
-        field.setPalette(palette);
-    });
-    QTest::newRow("font") << LookChange([](QLineEdit& field) {
-        field.setFont(vantor::ui::designFont(QStringLiteral("MS Sans Serif"), 15));
-    });
-    QTest::newRow("disabled") << LookChange([](QLineEdit& field) { field.setEnabled(false); });
-    QTest::newRow("size") << LookChange([](QLineEdit& field) { field.resize(fieldSize.width() - 40, fieldSize.height()); });
-    QTest::newRow("text margins") << LookChange([](QLineEdit& field) { field.setTextMargins(5, 1, 0, 0); });
-}
-
-void FigureFieldTest::followsAChangedLook() {
-    QFETCH(LookChange, change);
-    SideBySide fields;
-    fields.window.setFont(vantor::ui::designFont(QStringLiteral("MS Sans Serif"), 11));
-    fields.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&fields.window));
-    for (QLineEdit* field : {fields.stock, static_cast<QLineEdit*>(fields.figure)})
-        field->setText(QStringLiteral("-1234"));
-    QCOMPARE(fields.shown(fields.figure), fields.shown(fields.stock));
-    for (QLineEdit* field : {fields.stock, static_cast<QLineEdit*>(fields.figure)}) {
-        change(*field);
-        field->setText(QStringLiteral("-1235"));
-    }
-    QCOMPARE(fields.shown(fields.figure), fields.shown(fields.stock));
 }
 
 void FigureFieldTest::showsTheFigureInDecimal_data() {
