@@ -32,8 +32,6 @@ const std::string profileFileName = "Users.txt";
 
 using ui::designText;
 
-QRect designRect(const ui::DesignRect& r) { return QRect(r.left, r.top, r.width, r.height); }
-
 // A pasted text can hold line breaks, which would shift the profile's later lines.
 // Refused before the record changes, with a message that says what to do.
 void requireOneLine(const std::string& text) {
@@ -65,7 +63,7 @@ TfrmMain::TfrmMain(std::unique_ptr<ui::TickTimer> timer)
     createComponents();
     bindHandlers();
 
-    ui::placeFrame(*this, scale(designRect(mainLayout::outerRect)));
+    ui::placeFrame(*this, scale(mainLayout::outerRect));
     ui::makeMainWindow(*this);
     winId(); // the mouse router watches the native window
     new ui::MouseRouter(*this, *client_);

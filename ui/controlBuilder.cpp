@@ -24,10 +24,6 @@
 namespace vantor::ui {
 namespace {
 
-QRect rectOf(const DesignRect& r) {
-    return QRect(r.left, r.top, r.width, r.height);
-}
-
 const ControlRow& rowNamed(std::span<const ControlRow> rows, std::string_view name) {
     const auto found = std::ranges::find(rows, name, &ControlRow::name);
     if (found == rows.end())
@@ -94,7 +90,7 @@ private:
 
     void addWindowless(const ControlRow& row, WindowlessLook look) {
         clientArea().add({.name = designText(row.name),
-                          .rect = scale_(rectOf(row.rect)),
+                          .rect = scale_(row.rect),
                           .look = std::move(look),
                           .spokenName = designText(row.settings.spokenName),
                           .description = designText(row.settings.description)});
@@ -103,7 +99,7 @@ private:
     void addLabel(const ControlRow& row) {
         // Labels size themselves to their caption.
         const QString caption = designText(row.caption.text);
-        const QRect rect(scale_(rectOf(row.rect)).topLeft(),
+        const QRect rect(scale_(row.rect).topLeft(),
                          QFontMetrics(host_.font()).size(0, caption));
         clientArea().add({.name = designText(row.name), .rect = rect, .look = LabelLook{caption}});
     }
@@ -173,7 +169,7 @@ private:
 
     template <class Control> Control* place(const ControlRow& row, Control* control) {
         control->setObjectName(designText(row.name));
-        control->setGeometry(scale_(rectOf(row.rect)));
+        control->setGeometry(scale_(row.rect));
         if (row.settings.font)
             control->setFont(designFont(designText(row.settings.font->family),
                                         scale_(row.settings.font->pixelHeight),

@@ -65,4 +65,8 @@ QRect DesignScale::operator()(const QRect& r) const {
     return QRect((*this)(r.x()), (*this)(r.y()), (*this)(r.width()), (*this)(r.height()));
 }
 
+QRect DesignScale::operator()(const DesignRect& r) const {
+    return (*this)(QRect(r.left, r.top, r.width, r.height));
+}
+
 } // namespace vantor::ui

@@ -2,6 +2,8 @@
 // Windows are laid out in the pixels of a 96 dpi screen; these helpers turn the design's
 // fonts and sizes into what this screen and its installed fonts can show.
 
+#include "controlTable.h"
+
 #include <QFont>
 #include <QRect>
 #include <QString>
@@ -30,6 +32,7 @@ public:
 
     int operator()(int designPixels) const;
     QRect operator()(const QRect& designRect) const;
+    QRect operator()(const DesignRect& designRect) const;
 
 private:
     int dpi_;
