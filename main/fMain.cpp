@@ -133,8 +133,8 @@ void TfrmMain::bindHandlers() {
         edPassKeyDown(key, shift);
     });
     ui::onExit(*edPass, [this] { edPassExit(); });
-    for (QLineEdit* field : std::initializer_list<QLineEdit*>{edName, edMouseMove, edMouseDown, edKeyboard,
-                                                                edAdvise, edHelp, edMeanTime})
+    for (QWidget* field : std::initializer_list<QWidget*>{edName, edMouseMove, edMouseDown, edKeyboard,
+                                                            edAdvise, edHelp, edMeanTime})
         ui::onKeyDown(*field, [this](ui::KeyCode key, Qt::KeyboardModifiers shift) {
             edNameKeyDown(key, shift);
         });

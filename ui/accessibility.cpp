@@ -1,5 +1,6 @@
 #include "accessibility.h"
 
+#include "figureField.h"
 #include "windowless.h"
 
 #include <QAccessibleWidget>
@@ -239,8 +240,10 @@ private:
 ClientArea* clientAreaOf(const QWidget& widget) { return qobject_cast<ClientArea*>(widget.parentWidget()); }
 
 // A field of a client area: one of its widgets that can be read-only (a button cannot).
+// A figure field is one wherever it stands: Qt knows nothing of it.
 bool isField(const QWidget& widget) {
-    return clientAreaOf(widget) && widget.metaObject()->indexOfProperty("readOnly") >= 0;
+    return (clientAreaOf(widget) && widget.metaObject()->indexOfProperty("readOnly") >= 0) ||
+           qobject_cast<const FigureField*>(&widget);
 }
 
 QAccessibleInterface* labelOf(const QWidget& field) {

@@ -16,8 +16,8 @@ namespace {
 
 class KeyDownFilter : public QObject {
 public:
-    KeyDownFilter(QLineEdit& edit, KeyHandler handler) : QObject(&edit), handler_(std::move(handler)) {
-        edit.installEventFilter(this);
+    KeyDownFilter(QWidget& field, KeyHandler handler) : QObject(&field), handler_(std::move(handler)) {
+        field.installEventFilter(this);
     }
 
 protected:
@@ -84,7 +84,7 @@ void onTicked(TickTimer& timer, Handler handler) {
                      [handler = std::move(handler)] { guarded(handler); });
 }
 
-void onKeyDown(QLineEdit& edit, KeyHandler handler) { new KeyDownFilter(edit, std::move(handler)); }
+void onKeyDown(QWidget& field, KeyHandler handler) { new KeyDownFilter(field, std::move(handler)); }
 
 void onExit(QLineEdit& edit, Handler handler) { new ExitFilter(edit, std::move(handler)); }
 

@@ -11,6 +11,7 @@
 class QAbstractButton;
 class QAction;
 class QLineEdit;
+class QWidget;
 
 namespace vantor::ui {
 
@@ -23,9 +24,9 @@ void onTriggered(QAction& action, Handler handler);
 void onClicked(QAbstractButton& button, Handler handler);
 void onTicked(TickTimer& timer, Handler handler);
 
-// Every key press that reaches the edit, automatic repeats included; the edit still does
-// its own editing afterwards.
-void onKeyDown(QLineEdit& edit, KeyHandler handler);
+// Every key press that reaches the field, automatic repeats included; the field still
+// does its own editing afterwards.
+void onKeyDown(QWidget& field, KeyHandler handler);
 
 // The focus moves from the edit to another control of the same window that takes the
 // focus (Tab, a click on another edit, the press of a button). Not when a dialog or a menu

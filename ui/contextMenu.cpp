@@ -1,19 +1,18 @@
 #include "contextMenu.h"
 
-#include "longTextEdit.h"
-
 #include <QContextMenuEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWidget>
 
 namespace vantor::ui {
 namespace {
 
 class ContextMenuOnRelease : public QObject {
 public:
-    explicit ContextMenuOnRelease(QLineEdit& edit) : QObject(&edit), edit_(edit) {
-        edit.installEventFilter(this);
+    ContextMenuOnRelease(QWidget& field, std::function<QMenu*()> makeMenu)
+        : QObject(&field), field_(field), makeMenu_(std::move(makeMenu)) {
+        field.installEventFilter(this);
     }
 
 protected:
@@ -24,7 +23,7 @@ protected:
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto& release = static_cast<const QMouseEvent&>(*event);
             if (release.button() == Qt::RightButton &&
-                edit_.rect().contains(release.position().toPoint()))
+                field_.rect().contains(release.position().toPoint()))
                 popUpAt(release.globalPosition().toPoint());
         }
         return false;
@@ -32,17 +31,19 @@ protected:
 
 private:
     void popUpAt(QPoint globalPos) {
-        auto* longText = dynamic_cast<LongTextEdit*>(&edit_);
-        QMenu* menu = longText ? longText->createWholeTextContextMenu() : edit_.createStandardContextMenu();
+        QMenu* menu = makeMenu_();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(globalPos);
     }
 
-    QLineEdit& edit_;
+    QWidget& field_;
+    std::function<QMenu*()> makeMenu_;
 };
 
 } // namespace
 
-void openContextMenuOnRelease(QLineEdit& edit) { new ContextMenuOnRelease(edit); }
+void openContextMenuOnRelease(QWidget& field, std::function<QMenu*()> makeMenu) {
+    new ContextMenuOnRelease(field, std::move(makeMenu));
+}
 
 } // namespace vantor::ui

@@ -1,12 +1,15 @@
 #pragma once
 
-class QLineEdit;
+#include <functional>
+
+class QMenu;
+class QWidget;
 
 namespace vantor::ui {
 
-// Opens the edit's standard context menu when the right button is released over it, as
-// desktop edits do, instead of on the press: a menu opened on the press would take the
-// pointer away from the window while the button is still held.
-void openContextMenuOnRelease(QLineEdit& edit);
+// Opens the field's context menu, as made by makeMenu, when the right button is released
+// over it, as desktop edits do, instead of on the press: a menu opened on the press would
+// take the pointer away from the window while the button is still held.
+void openContextMenuOnRelease(QWidget& field, std::function<QMenu*()> makeMenu);
 
 } // namespace vantor::ui

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QColor>
 #include <QLabel>
+#include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -64,10 +66,10 @@ private:
             place(row, makeButton(row));
             return;
         case ControlKind::TextEdit:
-            setUpEdit(row, *place(row, new LongTextEdit(&host_)));
+            addTextEdit(row);
             return;
         case ControlKind::FigureEdit:
-            setUpEdit(row, *place(row, new FigureField(&host_)));
+            addFigureField(row);
             return;
         case ControlKind::WrappedLabel:
             place(row, makeWrappedLabel(row));
@@ -126,13 +128,23 @@ private:
         return *found;
     }
 
-    void setUpEdit(const ControlRow& row, QLineEdit& field) const {
-        field.setEchoMode(row.settings.masked ? QLineEdit::Password : QLineEdit::Normal);
+    void addTextEdit(const ControlRow& row) {
+        auto* edit = place(row, new LongTextEdit(&host_));
+        edit->setEchoMode(row.settings.masked ? QLineEdit::Password : QLineEdit::Normal);
         // Qt would cut a longer name at 32767 characters, and the next save with it.
-        field.setMaxLength(std::numeric_limits<int>::max());
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        setUpField(row, *edit, [edit] { return edit->createWholeTextContextMenu(); });
+    }
+
+    void addFigureField(const ControlRow& row) {
+        auto* field = place(row, new FigureField(&host_));
+        setUpField(row, *field, [field] { return field->createStandardContextMenu(); });
+    }
+
+    void setUpField(const ControlRow& row, QWidget& field, std::function<QMenu*()> makeMenu) const {
         if (!row.settings.labelledBy.empty())
             clientArea().linkLabel(designText(row.settings.labelledBy), field);
-        openContextMenuOnRelease(field);
+        openContextMenuOnRelease(field, std::move(makeMenu));
         followEditKeyConventions(field);
     }
 

@@ -1,180 +1,654 @@
 #include "figureField.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QGuiApplication>
 #include <QHash>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QProxyStyle>
-#include <QRawFont>
+#include <QStyle>
+#include <QStyleHints>
 #include <QStyleOptionFrame>
+#include <QTextLayout>
 
 #include <algorithm>
-
+#include <cmath>
+#include <limits>
 
 namespace vantor::ui {
 namespace {
 
-// The application's style, except that a line edit's panel is drawn from a cache of
-// opaque pixmaps: the panel as the style draws it over the palette's Window colour.
-class CachedPanelStyle : public QProxyStyle {
-public:
-    // A base style of its own, of the application style's kind: a proxy owns its base.
-    CachedPanelStyle() : QProxyStyle(QApplication::style()->name()) {}
+// QLineEdit's spacing between its contents rectangle and its text.
+constexpr int horizontalMargin = 2;
 
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override {
-        if (element != PE_PanelLineEdit) {
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-            return;
-        }
-        painter->drawPixmap(option->rect.topLeft(),
-                            panel(*option, painter->device()->devicePixelRatioF(), widget));
+constexpr QLatin1StringView figureCharacterSet("0123456789-");
+
+int characterIndex(QChar c) { return c == QLatin1Char('-') ? 10 : c.unicode() - '0'; }
+
+// The style's panel of a line edit, drawn once per look over the palette's Window colour
+// and shared by every field of the application; gone with the application.
+class PanelCache : public QObject {
+public:
+    static const QPixmap& panel(const QStyleOptionFrame& option, qreal ratio, const QWidget& field) {
+        static QPointer<PanelCache> cache;
+        if (!cache)
+            cache = new PanelCache;
+        return cache->find(option, ratio, field);
     }
 
 private:
+    PanelCache() { setParent(qApp); }
+
     struct Look {
         QSize size;
         qreal ratio;
         std::uint32_t state;
         qint64 palette;
         int lineWidth;
+        const QStyle* style;
         bool operator==(const Look&) const = default;
         friend size_t qHash(const Look& look, size_t seed = 0) {
             return qHashMulti(seed, look.size.width(), look.size.height(), look.ratio, look.state,
-                              look.palette, look.lineWidth);
+                              look.palette, look.lineWidth, look.style);
         }
     };
 
-    QPixmap panel(const QStyleOption& option, qreal ratio, const QWidget* widget) const {
-        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(&option);
+    const QPixmap& find(const QStyleOptionFrame& option, qreal ratio, const QWidget& field) {
         const Look look{option.rect.size(), ratio, static_cast<std::uint32_t>(option.state),
-                        option.palette.cacheKey(), frame ? frame->lineWidth : 0};
-        if (const auto found = cache_.constFind(look); found != cache_.cend())
+                        option.palette.cacheKey(), option.lineWidth, field.style()};
+        if (const auto found = looks_.constFind(look); found != looks_.cend())
             return *found;
         // Looks come and go with focus and palette changes; a handful is all a window has.
         constexpr qsizetype mostLooks = 32;
-        if (cache_.size() >= mostLooks)
-            cache_.clear();
+        if (looks_.size() >= mostLooks)
+            looks_.clear();
         QPixmap pixmap(option.rect.size() * ratio);
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(option.palette.color(QPalette::Window));
         QPainter painter(&pixmap);
-        // The copy keeps the option's own type: styles read a frame's line width from it.
-        const auto drawAtOrigin = [&](auto copy) {
-            copy.rect.moveTopLeft(QPoint(0, 0));
-            QProxyStyle::drawPrimitive(PE_PanelLineEdit, &copy, &painter, widget);
-        };
-        if (frame)
-            drawAtOrigin(QStyleOptionFrame(*frame));
-        else
-            drawAtOrigin(QStyleOption(option));
+        QStyleOptionFrame atOrigin(option);
+        atOrigin.rect.moveTopLeft(QPoint(0, 0));
+        field.style()->drawPrimitive(QStyle::PE_PanelLineEdit, &atOrigin, &painter, &field);
         painter.end();
-        return *cache_.insert(look, pixmap);
+        return *looks_.insert(look, pixmap);
     }
 
-    mutable QHash<Look, QPixmap> cache_;
+    QHash<Look, QPixmap> looks_;
 };
 
-// One style for every figure field of the application, gone with the application.
-QStyle* cachedPanelStyle() {
-    static QPointer<QStyle> style;
-    if (!style) {
-        style = new CachedPanelStyle;
-        style->setParent(qApp);
-    }
-    return style;
-}
-
-// QLineEdit's own spacing between its contents rectangle and its text.
-constexpr int horizontalMargin = 2;
-
-// What a figure is written with: text that its glyphs side by side show as it is.
-bool isFigureText(const QString& text) {
-    return std::ranges::all_of(text, [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
-    });
+// A shortcut shown beside a context menu entry, where the desktop shows them.
+QString shortcutText(QKeySequence::StandardKey key) {
+    if (QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus) ||
+        !QGuiApplication::styleHints()->showShortcutsInContextMenus())
+        return {};
+    return QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
 }
 
 } // namespace
 
-FigureField::FigureField(QWidget* parent) : QLineEdit(parent) {
-    setReadOnly(true);
-    setStyle(cachedPanelStyle());
-    // Digits and a minus sign need no shaping: their glyphs side by side are the text. The
-    // rest of the font still comes from the parent.
-    QFont unshaped;
-    unshaped.setStyleStrategy(QFont::PreferNoShaping);
-    setFont(unshaped);
-    // The cached panel covers every pixel of the field, its background included.
+FigureField::FigureField(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::IBeamCursor);
+    setBackgroundRole(QPalette::Base);
+    setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
+    // The panel covers every pixel of the field, its background included.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+FigureField::~FigureField() = default;
+
 void FigureField::showFigure(std::int32_t figure) {
-    const QString current = text();
-    // The common case, the same figure again, without formatting it.
-    if (figure == shownFigure_ && current.constData() == shownText_.constData())
+    if (figure == figure_)
         return;
-    shownFigure_ = figure;
-    shownText_ = QString::number(figure);
-    if (current != shownText_)
-        setText(shownText_);
+    const bool hadSelection = hasSelectedText();
+    figure_ = figure;
+    QString before = std::exchange(text_, QString::number(figure));
+    const Run shown = std::exchange(run_, runOf(text_));
+    cursor_ = anchor_ = static_cast<int>(text_.size());
+    layout_.reset();
+    if (hadSelection || !paintsGlyphsAlone() || !fits(shown.width))
+        update();
+    else
+        update(changedPart(shown, run_));
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent changed(this, 0, before, text_);
+        changed.setCursorPosition(cursor_);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
-bool FigureField::paintsPlainly(QRect lineRect) const {
-    // Anything a user may have changed about the look takes QLineEdit's own way.
-    if (hasFocus() || hasSelectedText() || text().isEmpty() || !isFigureText(text()) ||
-        echoMode() != Normal || layoutDirection() != Qt::LeftToRight ||
-        alignment() != (Qt::AlignLeft | Qt::AlignVCenter))
+QString FigureField::selectedText() const {
+    const int start = std::min(cursor_, anchor_);
+    return text_.mid(start, std::abs(cursor_ - anchor_));
+}
+
+void FigureField::setSelection(int start, int length) {
+    const int size = static_cast<int>(text_.size());
+    anchor_ = std::clamp(start, 0, size);
+    cursor_ = std::clamp(start + length, 0, size);
+    tellSelectionChanged();
+}
+
+void FigureField::selectAll() { setSelection(0, static_cast<int>(text_.size())); }
+
+void FigureField::deselect() {
+    if (!hasSelectedText())
+        return;
+    anchor_ = cursor_;
+    tellSelectionChanged();
+}
+
+void FigureField::copy() const {
+    if (hasSelectedText())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+QMenu* FigureField::createStandardContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    QAction* copying = menu->addAction(QLineEdit::tr("&Copy") + shortcutText(QKeySequence::Copy));
+    copying->setEnabled(hasSelectedText());
+    copying->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
+    connect(copying, &QAction::triggered, this, &FigureField::copy);
+    menu->addSeparator();
+    QAction* selecting = menu->addAction(QLineEdit::tr("Select All") + shortcutText(QKeySequence::SelectAll));
+    selecting->setEnabled(!text_.isEmpty() && selectedText().size() != text_.size());
+    selecting->setIcon(QIcon::fromTheme(QStringLiteral("edit-select-all")));
+    connect(selecting, &QAction::triggered, this, &FigureField::selectAll);
+    return menu;
+}
+
+QVariant FigureField::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+    case Qt::ImEnabled:
         return false;
-    // A text wider than its line is scrolled by QLineEdit.
+    case Qt::ImCursorRectangle:
+        return cursorRect();
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+    case Qt::ImAbsolutePosition:
+        return cursor_;
+    case Qt::ImAnchorPosition:
+        return anchor_;
+    case Qt::ImSurroundingText:
+        return text_;
+    case Qt::ImCurrentSelection:
+        return selectedText();
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
+}
+
+bool FigureField::event(QEvent* event) {
+    // The keys the field answers are its own, not the window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && isFieldKey(static_cast<const QKeyEvent&>(*event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// ---- what is shown -------------------------------------------------------------------
+
+QStyleOptionFrame FigureField::panelOption() const {
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    option.rect = contentsRect();
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
+    option.features = QStyleOptionFrame::None;
+    return option;
+}
+
+// Where QLineEdit puts its one line: after its margin.
+const FigureField::Line& FigureField::line() const {
+    if (line_)
+        return *line_;
+    const QStyleOptionFrame option = panelOption();
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
     const QFontMetrics metrics = fontMetrics();
-    const int overhangs = qMax(0, -metrics.minLeftBearing()) + qMax(0, -metrics.minRightBearing());
-    return qCeil(paintedWidth_) + 1 + overhangs <= lineRect.width();
+    Line found;
+    found.contents = contents;
+    found.rect = QRect(contents.x() + horizontalMargin, 0, contents.width() - 2 * horizontalMargin,
+                       metrics.height());
+    // A text whose ink is taller than the font's line is centred by its ink.
+    found.inkMayBeTaller = metrics.boundingRect(QString(figureCharacterSet)).height() > metrics.height();
+    found.ascent = metrics.ascent();
+    found.leftBearing = std::max(0, -metrics.minLeftBearing());
+    found.rightBearing = std::max(0, -metrics.minRightBearing());
+    return line_.emplace(found);
+}
+
+FigureField::Glyphs& FigureField::glyphs() const {
+    if (glyphs_)
+        return *glyphs_;
+    auto found = std::make_unique<Glyphs>();
+    found->raw = QRawFont::fromFont(font());
+    const QList<quint32> indexes = found->raw.glyphIndexesForString(QString(figureCharacterSet));
+    const QFontMetricsF metrics(font());
+    for (int c = 0; c < figureCharacters; ++c) {
+        found->index[c] = indexes.value(c);
+        found->advance[c] = metrics.horizontalAdvance(figureCharacterSet[c]);
+        const QRectF ink = metrics.boundingRect(figureCharacterSet[c]);
+        found->inkLeft[c] = ink.left();
+        found->inkRight[c] = ink.right();
+    }
+    found->kerning.fill(std::numeric_limits<qreal>::quiet_NaN());
+    glyphs_ = std::move(found);
+    return *glyphs_;
+}
+
+// How far the font moves the right character of a pair from where its advance alone would
+// put it, as the text's layout would.
+qreal FigureField::kerning(int left, int right) const {
+    Glyphs& found = glyphs();
+    qreal& kern = found.kerning[left * figureCharacters + right];
+    if (std::isnan(kern)) {
+        const QString pair = QString(figureCharacterSet[left]) + figureCharacterSet[right];
+        kern = QFontMetricsF(font()).horizontalAdvance(pair) - found.advance[left] - found.advance[right];
+    }
+    return kern;
+}
+
+FigureField::Run FigureField::runOf(const QString& text) const {
+    const Glyphs& found = glyphs();
+    Run run;
+    run.count = static_cast<int>(text.size());
+    qreal x = 0;
+    for (int i = 0; i < run.count; ++i) {
+        const int c = characterIndex(text[i]);
+        if (i > 0)
+            x += kerning(characterIndex(text[i - 1]), c);
+        run.characters[i] = text[i];
+        run.glyphs[i] = found.index[c];
+        run.positions[i] = QPointF(x, 0);
+        x += found.advance[c];
+    }
+    run.width = x;
+    return run;
+}
+
+// As QLineEdit decides whether its text needs scrolling.
+bool FigureField::fits(qreal width) const {
+    const Line& at = line();
+    return at.leftBearing + qRound(width) + 1 + at.rightBearing <= at.rect.width();
+}
+
+// Unselected, unscrolled, left to right: the glyphs drawn over the panel are the whole
+// picture. Anything else is laid out as QLineEdit lays it out.
+bool FigureField::paintsGlyphsAlone() const {
+    return !hasSelectedText() && layoutDirection() == Qt::LeftToRight && fits(run_.width);
+}
+
+int FigureField::lineLeft() const { return line().rect.x() - scroll_; }
+
+// Where QLineEdit puts its line: centred vertically, by the text's ink if that is taller.
+int FigureField::lineTop() const {
+    const Line& at = line();
+    const int height = at.inkMayBeTaller ? std::max(at.rect.height(), fontMetrics().boundingRect(text_).height())
+                                         : at.rect.height();
+    return at.contents.y() + (at.contents.height() - height + 1) / 2;
+}
+
+// Where QLineEdit starts a text that fits, left to right.
+int FigureField::glyphsLeft() const { return line().rect.x(); }
+
+// The pixels a glyph of the run may touch, smoothing included, across the field.
+std::pair<int, int> FigureField::inkOf(const Run& run, int glyph) const {
+    const Glyphs& found = glyphs();
+    const int c = characterIndex(run.characters[glyph]);
+    const qreal x = glyphsLeft() + run.positions[glyph].x();
+    return {static_cast<int>(std::floor(x + found.inkLeft[c])) - 1,
+            static_cast<int>(std::ceil(x + found.inkRight[c])) + 1};
+}
+
+// Where one run differs from the other: from the first glyph that differs to the end of
+// the longer run, as far as the ink of either reaches.
+QRect FigureField::changedPart(const Run& before, const Run& after) const {
+    int first = 0;
+    while (first < std::min(before.count, after.count) && before.glyphs[first] == after.glyphs[first] &&
+           before.positions[first] == after.positions[first])
+        ++first;
+    if (first == before.count && first == after.count)
+        return {};
+    int left = std::numeric_limits<int>::max();
+    int right = std::numeric_limits<int>::min();
+    for (const Run* run : {&before, &after})
+        for (int glyph = first; glyph < run->count; ++glyph) {
+            const auto [from, to] = inkOf(*run, glyph);
+            left = std::min(left, from);
+            right = std::max(right, to);
+        }
+    const Line& at = line();
+    return QRect(QPoint(left, at.contents.top()), QPoint(right, at.contents.bottom())) & at.contents;
 }
 
 void FigureField::paintEvent(QPaintEvent* event) {
-    if (paintedText_ != text() || paintedFont_ != font())
-        layOutPainted();
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    const QRect contents = style()
-                               ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
-                               .marginsRemoved(textMargins());
-    const QFontMetrics metrics = fontMetrics();
-    // Where QLineEdit puts a short text: after its margin, centred vertically.
-    const QRect lineRect(contents.x() + horizontalMargin,
-                         contents.y() + (contents.height() - metrics.height() + 1) / 2,
-                         contents.width() - 2 * horizontalMargin, metrics.height());
-    if (!paintsPlainly(lineRect)) {
-        QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    drawPanel(painter, panelOption());
+    if (!paintsGlyphsAlone()) {
+        drawLaidOut(painter);
         return;
     }
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    painter.setClipRect(contents);
-    painter.setPen(palette().color(QPalette::Text));
-    painter.drawGlyphRun(lineRect.topLeft() + QPointF(0, metrics.ascent()), painted_);
+    scroll_ = line().rect.x() - glyphsLeft();
+    drawGlyphs(painter, event->rect());
 }
 
-void FigureField::layOutPainted() {
-    paintedText_ = text();
-    paintedFont_ = font();
-    const QRawFont raw = QRawFont::fromFont(paintedFont_);
-    const QList<quint32> glyphs = raw.glyphIndexesForString(paintedText_);
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
-    QList<QPointF> positions;
-    positions.reserve(glyphs.size());
-    qreal x = 0;
-    for (const QPointF& advance : advances) {
-        positions.append(QPointF(x, 0));
-        x += advance.x();
+void FigureField::drawPanel(QPainter& painter, const QStyleOptionFrame& option) const {
+    painter.drawPixmap(option.rect.topLeft(),
+                       PanelCache::panel(option, painter.device()->devicePixelRatioF(), *this));
+}
+
+// Only the glyphs whose ink reaches into what is repainted.
+void FigureField::drawGlyphs(QPainter& painter, const QRect& exposed) const {
+    int first = 0;
+    while (first < run_.count && inkOf(run_, first).second < exposed.left())
+        ++first;
+    int end = first;
+    while (end < run_.count && inkOf(run_, end).first <= exposed.right())
+        ++end;
+    if (first == end)
+        return;
+    const Line& at = line();
+    const int top = lineTop();
+    if (!at.contents.contains(QRect(at.rect.x(), top, at.rect.width(), at.rect.height())))
+        painter.setClipRect(at.contents);
+    QGlyphRun glyphs;
+    glyphs.setRawFont(glyphs_->raw);
+    glyphs.setRawData(run_.glyphs.data() + first, run_.positions.data() + first, end - first);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawGlyphRun(QPointF(glyphsLeft(), top + at.ascent), glyphs);
+}
+
+// The text as QLineEdit draws it: laid out, scrolled to keep the caret in view, the
+// selection highlighted.
+void FigureField::drawLaidOut(QPainter& painter) {
+    const Line& at = line();
+    QTextLine laidOut = layout().lineAt(0);
+    scrollToCursor(qRound(laidOut.naturalTextWidth()) + 1 + at.rightBearing);
+    QList<QTextLayout::FormatRange> selections;
+    if (hasSelectedText()) {
+        QTextLayout::FormatRange selected;
+        selected.start = std::min(cursor_, anchor_);
+        selected.length = std::abs(cursor_ - anchor_);
+        selected.format.setBackground(palette().brush(QPalette::Highlight));
+        selected.format.setForeground(palette().brush(QPalette::HighlightedText));
+        selections.append(selected);
     }
-    painted_.setRawFont(raw);
-    painted_.setGlyphIndexes(glyphs);
-    painted_.setPositions(positions);
-    paintedWidth_ = x;
+    painter.setClipRect(at.contents);
+    painter.setPen(palette().color(QPalette::Text));
+    const QPoint topLeft(lineLeft(), lineTop() - (qRound(laidOut.ascent()) - at.ascent));
+    layout().draw(&painter, topLeft, selections, at.contents);
+}
+
+QTextLayout& FigureField::layout() const {
+    if (layout_)
+        return *layout_;
+    layout_ = std::make_unique<QTextLayout>(text_, font());
+    QTextOption option = layout_->textOption();
+    option.setTextDirection(layoutDirection());
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout_->setTextOption(option);
+    layout_->setCacheEnabled(true);
+    layout_->beginLayout();
+    layout_->createLine();
+    layout_->endLayout();
+    return *layout_;
+}
+
+// QLineEdit's rule: a text that fits is aligned; a longer one scrolls just enough to show
+// the caret, and no further than its end.
+void FigureField::scrollToCursor(int naturalWidth) {
+    const Line& at = line();
+    const int width = at.rect.width();
+    const int caret = qRound(layout().lineAt(0).cursorToX(cursor_));
+    if (at.leftBearing + naturalWidth <= width)
+        scroll_ = layoutDirection() == Qt::RightToLeft ? naturalWidth - width + 1 : 0;
+    else if (caret - scroll_ >= width)
+        scroll_ = caret - width + 1;
+    else if (caret - scroll_ < 0 && scroll_ < naturalWidth)
+        scroll_ = caret;
+    else if (naturalWidth - scroll_ < width)
+        scroll_ = naturalWidth - width + 1;
+    else
+        scroll_ = std::max(0, scroll_);
+}
+
+// ---- the caret and the selection -----------------------------------------------------
+
+int FigureField::positionAt(int x) const { return layout().lineAt(0).xToCursor(x - lineLeft()); }
+
+int FigureField::cursorX(int position) const { return lineLeft() + qRound(layout().lineAt(0).cursorToX(position)); }
+
+QRect FigureField::cursorRect() const {
+    const Line& at = line();
+    return QRect(cursorX(cursor_), lineTop(), 1, at.rect.height());
+}
+
+void FigureField::moveCursor(int position, bool extendSelection) {
+    const int cursor = cursor_;
+    const int anchor = anchor_;
+    cursor_ = std::clamp(position, 0, static_cast<int>(text_.size()));
+    if (!extendSelection)
+        anchor_ = cursor_;
+    if (cursor_ != cursor || anchor_ != anchor)
+        tellSelectionChanged();
+}
+
+// A figure's words are its run of digits and its minus sign.
+int FigureField::wordStartBefore(int position) const {
+    if (position <= 0)
+        return 0;
+    const bool sign = text_[position - 1] == QLatin1Char('-');
+    while (position > 0 && (text_[position - 1] == QLatin1Char('-')) == sign)
+        --position;
+    return position;
+}
+
+int FigureField::wordEndAfter(int position) const {
+    const int size = static_cast<int>(text_.size());
+    if (position >= size)
+        return size;
+    const bool sign = text_[position] == QLatin1Char('-');
+    while (position < size && (text_[position] == QLatin1Char('-')) == sign)
+        ++position;
+    return position;
+}
+
+void FigureField::selectWordAt(int position) {
+    const int start = wordStartBefore(std::min(position + 1, static_cast<int>(text_.size())));
+    moveCursor(start, false);
+    moveCursor(wordEndAfter(start), true);
+}
+
+void FigureField::tellSelectionChanged() {
+    update();
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextSelectionEvent selected(this, std::min(cursor_, anchor_), std::max(cursor_, anchor_));
+    selected.setCursorPosition(cursor_);
+    QAccessible::updateAccessibility(&selected);
+}
+
+// What the user selects is offered to middle-click pasting, where the desktop has it.
+void FigureField::shareSelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelectedText() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+// ---- input ---------------------------------------------------------------------------
+
+bool FigureField::isFieldKey(const QKeyEvent& key) {
+    using K = QKeySequence;
+    for (K::StandardKey known : {K::Copy, K::SelectAll, K::MoveToNextChar, K::MoveToPreviousChar,
+                                 K::SelectNextChar, K::SelectPreviousChar, K::MoveToNextWord,
+                                 K::MoveToPreviousWord, K::SelectNextWord, K::SelectPreviousWord,
+                                 K::MoveToStartOfLine, K::MoveToEndOfLine, K::MoveToStartOfBlock,
+                                 K::MoveToEndOfBlock, K::SelectStartOfLine, K::SelectEndOfLine,
+                                 K::SelectStartOfBlock, K::SelectEndOfBlock})
+        if (key.matches(known))
+            return true;
+    return false;
+}
+
+bool FigureField::moveByKey(const QKeyEvent& key) {
+    using K = QKeySequence;
+    const int size = static_cast<int>(text_.size());
+    if (key.matches(K::MoveToStartOfLine) || key.matches(K::MoveToStartOfBlock))
+        moveCursor(0, false);
+    else if (key.matches(K::MoveToEndOfLine) || key.matches(K::MoveToEndOfBlock))
+        moveCursor(size, false);
+    else if (key.matches(K::SelectStartOfLine) || key.matches(K::SelectStartOfBlock))
+        moveCursor(0, true);
+    else if (key.matches(K::SelectEndOfLine) || key.matches(K::SelectEndOfBlock))
+        moveCursor(size, true);
+    else if (key.matches(K::MoveToNextChar))
+        moveCursor(cursor_ + 1, false);
+    else if (key.matches(K::MoveToPreviousChar))
+        moveCursor(cursor_ - 1, false);
+    else if (key.matches(K::SelectNextChar))
+        moveCursor(cursor_ + 1, true);
+    else if (key.matches(K::SelectPreviousChar))
+        moveCursor(cursor_ - 1, true);
+    else if (key.matches(K::MoveToNextWord))
+        moveCursor(wordEndAfter(cursor_), false);
+    else if (key.matches(K::MoveToPreviousWord))
+        moveCursor(wordStartBefore(cursor_), false);
+    else if (key.matches(K::SelectNextWord))
+        moveCursor(wordEndAfter(cursor_), true);
+    else if (key.matches(K::SelectPreviousWord))
+        moveCursor(wordStartBefore(cursor_), true);
+    else
+        return false;
+    return true;
+}
+
+// The keys that would change an editable text: a read-only edit takes them and does
+// nothing, so that they do not go on to the window either.
+bool FigureField::isEditingKey(const QKeyEvent& key) {
+    using K = QKeySequence;
+    for (K::StandardKey editing : {K::Undo, K::Redo, K::Paste, K::Cut, K::Delete, K::Backspace,
+                                   K::DeleteStartOfWord, K::DeleteEndOfWord, K::DeleteEndOfLine,
+                                   K::DeleteCompleteLine})
+        if (key.matches(editing))
+            return true;
+    return key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete;
+}
+
+void FigureField::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::SelectAll))
+        selectAll();
+    else if (event->matches(QKeySequence::Copy))
+        copy();
+    else if (!moveByKey(*event) && !isEditingKey(*event)) {
+        // Everything else is the window's: help, counting, the buttons' Return.
+        event->ignore();
+        return;
+    }
+    shareSelection();
+    event->accept();
+}
+
+void FigureField::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton)
+        return;
+    const QPoint at = event->position().toPoint();
+    if (tripleClick_.isActive() && (at - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+        selectAll();
+        return;
+    }
+    moveCursor(positionAt(at.x()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void FigureField::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton)
+        moveCursor(positionAt(event->position().toPoint().x()), true);
+}
+
+void FigureField::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        shareSelection();
+}
+
+void FigureField::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    tripleClickAt_ = event->position().toPoint();
+    selectWordAt(positionAt(tripleClickAt_.x()));
+    tripleClick_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
+}
+
+void FigureField::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == tripleClick_.timerId())
+        tripleClick_.stop();
+    QWidget::timerEvent(event);
+}
+
+void FigureField::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+         reason == Qt::ShortcutFocusReason) && !hasSelectedText())
+        selectAll();
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void FigureField::focusOutEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        deselect();
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void FigureField::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+// Screen readers select as input methods do.
+void FigureField::inputMethodEvent(QInputMethodEvent* event) {
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes())
+        if (attribute.type == QInputMethodEvent::Selection)
+            setSelection(attribute.start, attribute.length);
+    event->accept();
+}
+
+void FigureField::changeEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+        line_.reset();
+        glyphs_.reset();
+        layout_.reset();
+        run_ = runOf(text_);
+        update();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+void FigureField::resizeEvent(QResizeEvent* event) {
+    line_.reset();
+    QWidget::resizeEvent(event);
 }
 
 } // namespace vantor::ui

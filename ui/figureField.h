@@ -1,46 +1,159 @@
 #pragma once
-// A read-only edit showing a figure that may change at the pointer's rate. To the user and
-// to screen readers it is a QLineEdit like any other (focus by click and Tab, key presses,
-// selection, copy, context menu, the accessible role of a read-only text), but a change
-// costs little: the style's frame is drawn once per look and kept in a pixmap, together
-// with the plain background the field stands on, so a repaint copies it instead of
-// stroking the frame anew, and nothing beneath the field is repainted with it. A figure
-// neither focused nor selected is painted from kept glyphs, looked up once per change
-// rather than shaped at every paint as QLineEdit does; it lands on the same pixels (a
-// figure's digits and minus sign need no shaping beyond their advances).
+// A read-only field showing a figure, which may change at the pointer's rate. To the user
+// and to screen readers it is a read-only edit like any other: it takes the focus by click
+// and Tab, passes on the keys it has no use for, lets its text be selected with the mouse
+// and the keyboard and copied, offers Copy and Select All in its context menu, and reads
+// as a read-only text. It is no editor, though, so a new figure costs little: the glyphs
+// of the ten digits and the minus sign are looked up once per font, the style's panel is
+// drawn once per look and kept, and only the part of the line that changed is repainted.
 //
 // The field must stand on a plain background of its palette's Window colour.
 
-#include <QGlyphRun>
-#include <QLineEdit>
+#include <QBasicTimer>
+#include <QPoint>
+#include <QRawFont>
+#include <QRect>
+#include <QString>
+#include <QWidget>
 
+#include <array>
+#include <utility>
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+class QMenu;
+class QStyleOptionFrame;
+class QTextLayout;
 
 namespace vantor::ui {
 
-class FigureField : public QLineEdit {
+class FigureField : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text)
+    Q_PROPERTY(bool readOnly READ isReadOnly)
+
 public:
     explicit FigureField(QWidget* parent = nullptr);
+    ~FigureField() override;
 
-    // Shows the figure in decimal, with a leading '-' when negative. A figure already
-    // shown leaves the field as it is: no layout, no repaint, the selection kept.
+    // Shows the figure in decimal, with a leading '-' when negative. A new figure clears
+    // the selection, as a new text does in any edit; the same figure again leaves the
+    // field as it is.
     void showFigure(std::int32_t figure);
 
+    QString text() const { return text_; }
+    bool isReadOnly() const { return true; }
+    int cursorPosition() const { return cursor_; }
+    bool hasSelectedText() const { return cursor_ != anchor_; }
+    QString selectedText() const;
+    // The caret ends up at start + length; a negative length selects backwards.
+    void setSelection(int start, int length);
+    void selectAll();
+    void deselect();
+    void copy() const;
+
+    // Copy and Select All, as a read-only edit offers them.
+    QMenu* createStandardContextMenu();
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
-    bool paintsPlainly(QRect lineRect) const;
-    void layOutPainted();
+    // A figure's characters: the ten digits and the minus sign.
+    static constexpr int figureCharacters = 11;
+    static constexpr int longestFigure = 11; // "-2147483648"
 
-    std::optional<std::int32_t> shownFigure_;
-    QString shownText_; // what showFigure last wrote; the edit shares its characters
-    // The text as last laid out for painting: its glyphs, side by side, and their width.
-    QString paintedText_;
-    QFont paintedFont_;
-    QGlyphRun painted_;
-    qreal paintedWidth_ = 0;
+    // The glyph of each figure character in the field's font, how far it advances and how
+    // far each pair is kerned: what laying the text out would give, found once per font.
+    struct Glyphs {
+        QRawFont raw;
+        std::array<quint32, figureCharacters> index{};
+        std::array<qreal, figureCharacters> advance{};
+        std::array<qreal, figureCharacters> inkLeft{};  // where its ink starts and ends,
+        std::array<qreal, figureCharacters> inkRight{}; // from where the glyph is put
+        std::array<qreal, figureCharacters * figureCharacters> kerning{}; // NaN: not yet asked
+    };
+
+    // The figure as glyphs side by side, in the line's coordinates.
+    struct Run {
+        std::array<QChar, longestFigure> characters{};
+        std::array<quint32, longestFigure> glyphs{};
+        std::array<QPointF, longestFigure> positions{};
+        int count = 0;
+        qreal width = 0;
+    };
+
+    // Where the text lies, from the style and the font, kept until either changes.
+    struct Line {
+        QRect contents;   // what the text is clipped to
+        QRect rect;       // the line within it, but for its top (lineTop)
+        int ascent = 0;
+        int leftBearing = 0;  // how far the font's glyphs may reach out of their advance,
+        int rightBearing = 0; // left and right
+        bool inkMayBeTaller = false; // than the line, for some figure
+    };
+
+    QStyleOptionFrame panelOption() const;
+    const Line& line() const;
+    Glyphs& glyphs() const;
+    qreal kerning(int left, int right) const;
+    Run runOf(const QString& text) const;
+    bool fits(qreal width) const;
+    bool paintsGlyphsAlone() const;
+    int lineLeft() const;
+    int lineTop() const;
+    int glyphsLeft() const;
+    QRect changedPart(const Run& before, const Run& after) const;
+    std::pair<int, int> inkOf(const Run& run, int glyph) const;
+
+    void drawPanel(QPainter& painter, const QStyleOptionFrame& option) const;
+    void drawGlyphs(QPainter& painter, const QRect& exposed) const;
+    void drawLaidOut(QPainter& painter);
+    QTextLayout& layout() const;
+    void scrollToCursor(int naturalWidth);
+
+    int positionAt(int x) const;
+    int cursorX(int position) const;
+    QRect cursorRect() const;
+    void moveCursor(int position, bool extendSelection);
+    void selectWordAt(int position);
+    int wordStartBefore(int position) const;
+    int wordEndAfter(int position) const;
+    bool moveByKey(const QKeyEvent& key);
+    static bool isFieldKey(const QKeyEvent& key);
+    static bool isEditingKey(const QKeyEvent& key);
+    void shareSelection() const;
+    void tellSelectionChanged();
+
+    std::optional<std::int32_t> figure_;
+    QString text_;
+    Run run_;
+    int cursor_ = 0;
+    int anchor_ = 0;
+    int scroll_ = 0; // how far the line is scrolled left of the contents' start
+
+    mutable std::optional<Line> line_;
+    mutable std::unique_ptr<Glyphs> glyphs_;
+    mutable std::unique_ptr<QTextLayout> layout_;
+
+    QBasicTimer tripleClick_;
+    QPoint tripleClickAt_;
 };
 
 } // namespace vantor::ui

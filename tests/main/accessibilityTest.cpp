@@ -101,7 +101,7 @@ void AccessibilityTest::labelsNameTheirFields() {
     MainWindowFixture fixture;
     fixture.show();
     QAccessibleInterface* client = QAccessible::queryAccessibleInterface(fixture.window().centralWidget());
-    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(&fixture.edit(qPrintable(field)));
+    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(&fixture.field(qPrintable(field)));
     QAccessibleInterface* label = childNamed(*client, caption, QAccessible::StaticText);
     QVERIFY(edit && label);
     QCOMPARE(edit->text(QAccessible::Name), caption);
@@ -124,7 +124,7 @@ void AccessibilityTest::fieldStates() {
     QFETCH(bool, readOnly);
     MainWindowFixture fixture;
     fixture.show();
-    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(&fixture.edit(qPrintable(field)));
+    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(&fixture.field(qPrintable(field)));
     QCOMPARE(edit->role(), QAccessible::EditableText);
     QCOMPARE(bool(edit->state().readOnly), readOnly);
     QCOMPARE(bool(edit->state().editable), !readOnly);
@@ -165,7 +165,7 @@ void AccessibilityTest::caretAndSelectionAreTheFieldsOwn() {
 void AccessibilityTest::figuresAreReadLive() {
     MainWindowFixture fixture(profileBytes("ann", "", {41, 0, 0, 0, 0, 0}));
     fixture.show();
-    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(&fixture.edit("edMouseMove"));
+    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(&fixture.figure("edMouseMove"));
     QCOMPARE(edit->text(QAccessible::Value), QStringLiteral("41"));
     fixture.moveTo(QPoint(450, 70));
     QTRY_COMPARE(edit->textInterface()->text(0, edit->textInterface()->characterCount()), QStringLiteral("42"));

@@ -171,12 +171,12 @@ void CountersTest::movesRefreshTheFields() {
     fixture.show();
     fixture.edit("edName").setText(QStringLiteral("typed"));
     play(fixture, "m 420 60; m 421 60");
-    QCOMPARE(fixture.edit("edMouseMove").text(), QStringLiteral("2"));
+    QCOMPARE(fixture.figure("edMouseMove").text(), QStringLiteral("2"));
     QCOMPARE(fixture.edit("edName").text(), QStringLiteral("ann"));
     fixture.edit("edName").setText(QStringLiteral("typed"));
     play(fixture, "m 380 100; p R; r R");
-    QCOMPARE(fixture.edit("edMouseMove").text(), QStringLiteral("2"));
-    QCOMPARE(fixture.edit("edMouseDown").text(), QStringLiteral("1"));
+    QCOMPARE(fixture.figure("edMouseMove").text(), QStringLiteral("2"));
+    QCOMPARE(fixture.figure("edMouseDown").text(), QStringLiteral("1"));
     QCOMPARE(fixture.edit("edName").text(), QStringLiteral("ann"));
 }
 
@@ -206,7 +206,7 @@ void CountersTest::keys() {
     QFETCH(int, counted);
     MainWindowFixture fixture(profileBytes("ann", ""));
     fixture.show();
-    QLineEdit& edit = fixture.edit(qPrintable(field));
+    QWidget& edit = fixture.field(qPrintable(field));
     edit.setFocus();
     for (int press = 0; press < 3; ++press) {
         QKeyEvent down(QEvent::KeyPress, key, modifiers, QString(), autoRepeat && press > 0);
@@ -225,9 +225,9 @@ void CountersTest::keyCountShowsAtTheNextRefresh() {
     QTest::keyClick(&pass, Qt::Key_Backspace);
     QTest::keyClick(&pass, Qt::Key_Delete);
     QCOMPARE(fixture.window().User.Keyboard, 2);
-    QCOMPARE(fixture.edit("edKeyboard").text(), QStringLiteral("0"));
+    QCOMPARE(fixture.figure("edKeyboard").text(), QStringLiteral("0"));
     QTest::keyClick(&pass, Qt::Key_Tab);
-    QCOMPARE(fixture.edit("edKeyboard").text(), QStringLiteral("2"));
+    QCOMPARE(fixture.figure("edKeyboard").text(), QStringLiteral("2"));
 }
 
 void CountersTest::editStillEdits() {

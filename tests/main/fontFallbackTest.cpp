@@ -31,9 +31,12 @@ void FontFallbackTest::labelsEndBeforeTheirFields() {
     MainWindowFixture fixture;
     const QFontMetrics metrics(fixture.window().font());
     const auto* client = static_cast<const ui::ClientArea*>(fixture.window().centralWidget());
-    const QList<QLineEdit*> fields = client->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
+    QList<const QWidget*> fields;
+    for (const QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (client->labelOf(*child))
+            fields << child;
     QCOMPARE(fields.size(), 8);
-    for (const QLineEdit* field : fields) {
+    for (const QWidget* field : fields) {
         const ui::WindowlessControl* label = client->labelOf(*field);
         QVERIFY2(label, qPrintable(field->objectName()));
         const QString caption = std::get<ui::LabelLook>(label->look).caption;

@@ -125,8 +125,8 @@ void HelpTest::workedExample() {
     for (const auto& [ticks, meanTime, help] : {std::tuple{5, "5", "1"}, {2, "4", "2"}, {0, "3", "3"}}) {
         fixture.closeNextDialogAfter(ticks);
         pressKey(name, Qt::Key_F1);
-        QCOMPARE(fixture.edit("edMeanTime").text(), QString::fromLatin1(meanTime));
-        QCOMPARE(fixture.edit("edHelp").text(), QString::fromLatin1(help));
+        QCOMPARE(fixture.figure("edMeanTime").text(), QString::fromLatin1(meanTime));
+        QCOMPARE(fixture.figure("edHelp").text(), QString::fromLatin1(help));
     }
     QVERIFY(openDialogs().isEmpty()); // every dialog freed
 }
@@ -153,7 +153,7 @@ void HelpTest::helpOpeners() {
     if (from == QLatin1String("miAbout"))
         fixture.window().findChild<QAction*>(from)->trigger();
     else
-        pressKey(fixture.edit(qPrintable(from)), Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
+        pressKey(fixture.field(qPrintable(from)), Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
     QCOMPARE(fixture.window().User.Help, 3);
     QCOMPARE(fixture.window().User.MeanTime, 5); // (6 * 2 + 3) / 3
     QCOMPARE(fixture.fieldTexts(), QStringList({"ann", "", "0", "0", "0", "0", "3", "5"}));

@@ -129,7 +129,7 @@ void KeyboardTest::contextMenuFromTheKeyboard() {
     QFETCH(int, modifiers);
     MainWindowFixture fixture;
     fixture.show();
-    QLineEdit& field = fixture.edit(edit.toLatin1().constData());
+    QWidget& field = fixture.field(edit.toLatin1().constData());
     field.setFocus();
     QTest::keyClick(&field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_VERIFY(openPopup());

@@ -76,6 +76,20 @@ QLineEdit& MainWindowFixture::edit(const char* name) const {
     return *found;
 }
 
+ui::FigureField& MainWindowFixture::figure(const char* name) const {
+    auto* found = window_->findChild<ui::FigureField*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no figure %s", name);
+    return *found;
+}
+
+QWidget& MainWindowFixture::field(const char* name) const {
+    auto* found = window_->findChild<QWidget*>(QString::fromLatin1(name));
+    if (!found || found->metaObject()->indexOfProperty("readOnly") < 0)
+        qFatal("no field %s", name);
+    return *found;
+}
+
 QPushButton& MainWindowFixture::button(const char* name) const {
     auto* found = window_->findChild<QPushButton*>(QString::fromLatin1(name));
     if (!found)
@@ -87,7 +101,7 @@ QStringList MainWindowFixture::fieldTexts() const {
     QStringList texts;
     for (const char* name : {"edName", "edPass", "edMouseMove", "edMouseDown", "edKeyboard",
                              "edAdvise", "edHelp", "edMeanTime"})
-        texts << edit(name).text();
+        texts << field(name).property("text").toString();
     return texts;
 }
 

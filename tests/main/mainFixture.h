@@ -3,6 +3,7 @@
 // the help timer driven by the test and every message box answered by the fixture.
 
 #include "fMain.h"
+#include "figureField.h"
 #include "messageBox.h"
 #include "tickTimer.h"
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QLineEdit;
+class QWidget;
 class QPushButton;
 class QWindow;
 
@@ -65,7 +67,9 @@ public:
     // Shows the window and waits until it is active, for focus and real pointer delivery.
     void show();
 
-    QLineEdit& edit(const char* name) const;
+    QLineEdit& edit(const char* name) const;         // edName, edPass
+    ui::FigureField& figure(const char* name) const; // the six figures
+    QWidget& field(const char* name) const;          // any of the eight
     QPushButton& button(const char* name) const;
     QStringList fieldTexts() const; // the eight fields, in display order
 

@@ -131,15 +131,22 @@ void MainWindowTest::components() {
     auto* client = static_cast<ui::ClientArea*>(window.centralWidget());
     QRect rect;
     switch (kind) {
-    case Expected::TextField:
-    case Expected::Figure: {
+    case Expected::TextField: {
         auto* edit = client->findChild<QLineEdit*>(name, Qt::FindDirectChildrenOnly);
         QVERIFY(edit);
         rect = edit->geometry();
-        QCOMPARE(edit->isReadOnly(), kind == Expected::Figure);
+        QVERIFY(!edit->isReadOnly());
         QCOMPARE(edit->echoMode(), masked ? QLineEdit::Password : QLineEdit::Normal);
         QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
         QVERIFY(edit->focusPolicy() & Qt::TabFocus);
+        break;
+    }
+    case Expected::Figure: {
+        auto* figure = client->findChild<ui::FigureField*>(name, Qt::FindDirectChildrenOnly);
+        QVERIFY(figure);
+        rect = figure->geometry();
+        QVERIFY(figure->property("readOnly").toBool());
+        QVERIFY(figure->focusPolicy() & Qt::TabFocus);
         break;
     }
     case Expected::Button: {
@@ -293,7 +300,7 @@ void MainWindowTest::everyControlHasAnAccessibleName() {
     QCOMPARE(client->childCount(), 24); // eight labels, the picture, two shapes, eight fields, five buttons
     for (const char* expected : {"Name", "Password", "Mean Time Using Help", "Eye picture", "Large ellipse", "Small circle", "Save", "Clear"})
         QVERIFY2(names.count(QString::fromUtf8(expected)) >= 1, expected);
-    QCOMPARE(fixture.edit("edMouseDown").accessibleName(), QStringLiteral("Mouse Down"));
+    QCOMPARE(fixture.figure("edMouseDown").accessibleName(), QStringLiteral("Mouse Down"));
     // The pointer finds the windowless control on top, as the mouse does.
     const QPoint smallShape = fixture.window().centralWidget()->mapToGlobal(QPoint(420, 60));
     QAccessibleInterface* hit = client->childAt(smallShape.x(), smallShape.y());

@@ -1,15 +1,19 @@
-// The figure field: a read-only edit that repaints cheaply, yet looks and behaves like a
-// stock read-only QLineEdit.
+// The figure field: a widget of our own that repaints cheaply, yet looks and behaves like a
+// stock read-only QLineEdit showing the same text. Every case does the same to both and
+// compares what the user would see.
 
 #include "figureField.h"
+#include "accessibility.h"
 #include "design.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTest>
 
 using vantor::ui::FigureField;
@@ -18,6 +22,19 @@ namespace {
 
 constexpr QSize fieldSize{121, 21};
 
+// Counts the keys a field passes on to its window.
+class KeysPassedOn : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress)
+            ++count;
+        return false;
+    }
+};
+
 // A stock read-only edit and a figure field side by side on a plain background, as the
 // main window places its fields.
 struct SideBySide {
@@ -25,6 +42,7 @@ struct SideBySide {
     QLineEdit* stock = new QLineEdit(&window);
     FigureField* figure = new FigureField(&window);
     QPushButton* elsewhere = new QPushButton(&window); // holds the focus when no field does
+    KeysPassedOn passedOn;
 
     SideBySide() {
         QPalette palette = window.palette();
@@ -32,6 +50,7 @@ struct SideBySide {
         window.setPalette(palette);
         window.setAutoFillBackground(true);
         window.resize(2 * fieldSize.width() + 30, fieldSize.height() + 20);
+        window.installEventFilter(&passedOn);
         elsewhere->setFocus();
         stock->setReadOnly(true);
         stock->setGeometry(QRect(QPoint(10, 10), fieldSize));
@@ -39,15 +58,38 @@ struct SideBySide {
         elsewhere->setGeometry(0, fieldSize.height() + 12, 20, 8);
     }
 
+    void show(int figureShown) {
+        stock->setText(QString::number(figureShown));
+        figure->showFigure(figureShown);
+        window.show();
+        if (!QTest::qWaitForWindowActive(&window))
+            qFatal("the window did not become active");
+    }
+
+    QWidget* field(int i) const { return i == 0 ? static_cast<QWidget*>(stock) : figure; }
+
     // What the screen shows, read back from the window's backing store once painted: a
-    // widget's grab() would paint the background under a field that claims to cover it.
+    // widget's grab() would repaint the whole field, not show what a change left there.
     QImage shown(QWidget* field) {
         QCoreApplication::processEvents();
         const QImage screen =
             QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
         return screen.copy(field->geometry()).convertToFormat(QImage::Format_RGB32);
     }
+
+    // The caret and selection of each, as [cursor, selected text].
+    QString stateOf(int i) const {
+        if (i == 0)
+            return QStringLiteral("%1 [%2]").arg(stock->cursorPosition()).arg(stock->selectedText());
+        return QStringLiteral("%1 [%2]").arg(figure->cursorPosition()).arg(figure->selectedText());
+    }
 };
+
+// About where a field of this font and size puts the caret before a character; both
+// fields are given the same points.
+int xBefore(const QWidget& field, const QString& text, int position) {
+    return 3 + 2 + QFontMetrics(field.font()).horizontalAdvance(text.left(position));
+}
 
 } // namespace
 
@@ -55,57 +97,79 @@ class FigureFieldTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { vantor::ui::installWindowlessAccessibility(); }
     void looksLikeAStockEdit_data();
     void looksLikeAStockEdit();
     void showsTheFigureInDecimal_data();
     void showsTheFigureInDecimal();
-    void anUnchangedFigureLeavesTheFieldAlone();
-    void aTextSetBehindItsBackIsReplaced();
+    void aNewFigureClearsTheSelection();
+    void keysActAsInAStockEdit_data();
+    void keysActAsInAStockEdit();
+    void mouseSelectsAsInAStockEdit_data();
+    void mouseSelectsAsInAStockEdit();
+    void focusSelectsAsInAStockEdit();
+    void copiesTheSelection();
+    void offersWhatAStockEditOffers();
     void readsAsAReadOnlyText();
 };
 
 void FigureFieldTest::looksLikeAStockEdit_data() {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("before");  // shown and painted first
+    QTest::addColumn<int>("figure");  // then shown
     QTest::addColumn<bool>("focused");
     QTest::addColumn<bool>("selected");
     QTest::addColumn<int>("fontPixels"); // 0: the application's font
-    QTest::newRow("figure") << "12345" << false << false << 0;
-    QTest::newRow("figure in the window's font") << "12345" << false << false << 11;
-    QTest::newRow("negative figure") << "-2147483648" << false << false << 11;
-    QTest::newRow("wider than the field") << QString(30, QLatin1Char('8')) << false << false << 11;
-    QTest::newRow("large font") << "-17" << false << false << 19;
-    QTest::newRow("focused") << "7" << true << false << 11;
-    QTest::newRow("focused with the text selected") << "2026" << true << true << 11;
+    QTest::newRow("figure") << 0 << 12345 << false << false << 0;
+    QTest::newRow("figure in the window's font") << 0 << 12345 << false << false << 11;
+    QTest::newRow("smallest figure") << 0 << int(-2147483647 - 1) << false << false << 11;
+    QTest::newRow("kerned pairs") << 0 << -1111 << false << false << 11;
+    QTest::newRow("kerned pairs, application font") << 0 << 11711 << false << false << 0;
+    QTest::newRow("wider than the field") << 0 << 2147483647 << false << false << 30;
+    QTest::newRow("large font") << 0 << -17 << false << false << 19;
+    QTest::newRow("focused") << 0 << 7 << true << false << 11;
+    QTest::newRow("focused with the text selected") << 0 << 2026 << true << true << 11;
+    // What a change repaints, and only that, must come out as a whole repaint would.
+    QTest::newRow("last digit changed") << 1234 << 1235 << false << false << 11;
+    QTest::newRow("digits carried") << 1299 << 1300 << false << false << 11;
+    QTest::newRow("one digit more") << 999 << 1000 << false << false << 11;
+    QTest::newRow("one digit fewer") << 1000 << 999 << false << false << 11;
+    QTest::newRow("sign gained") << 1 << -1 << false << false << 11;
+    QTest::newRow("wider font, kerned change") << 110 << 111 << false << false << 19;
+    QTest::newRow("change while focused") << 41 << 42 << true << false << 11;
+    QTest::newRow("change clears the selection") << 41 << 42 << true << true << 11;
+    QTest::newRow("change to a wider figure than fits") << 7 << 2147483647 << false << false << 30;
 }
 
 void FigureFieldTest::looksLikeAStockEdit() {
-    QFETCH(QString, text);
+    QFETCH(int, before);
+    QFETCH(int, figure);
     QFETCH(bool, focused);
     QFETCH(bool, selected);
     QFETCH(int, fontPixels);
     SideBySide fields;
     if (fontPixels)
         fields.window.setFont(vantor::ui::designFont(QStringLiteral("MS Sans Serif"), fontPixels));
-    fields.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&fields.window));
-    for (QLineEdit* field : {fields.stock, static_cast<QLineEdit*>(fields.figure)}) {
-        field->setText(text);
-        if (selected)
-            field->selectAll();
+    fields.show(before);
+    if (selected) {
+        fields.stock->selectAll();
+        fields.figure->selectAll();
     }
     // Each shown in turn with the focus, as a user would see it.
     QImage looks[2];
     for (int i = 0; i < 2; ++i) {
-        QLineEdit* field = i == 0 ? fields.stock : fields.figure;
+        QWidget* field = fields.field(i);
         if (focused) {
-            field->setFocus(Qt::TabFocusReason);
+            field->setFocus(Qt::MouseFocusReason);
             QTRY_VERIFY(field->hasFocus());
         }
+        fields.shown(field);
+        if (i == 0)
+            fields.stock->setText(QString::number(figure));
+        else
+            fields.figure->showFigure(figure);
         looks[i] = fields.shown(field);
     }
-    const QImage& stock = looks[0];
-    const QImage& figure = looks[1];
-    QCOMPARE(figure, stock);
+    QCOMPARE(looks[1], looks[0]);
 }
 
 void FigureFieldTest::showsTheFigureInDecimal_data() {
@@ -124,28 +188,204 @@ void FigureFieldTest::showsTheFigureInDecimal() {
     FigureField field;
     field.showFigure(figure);
     QCOMPARE(field.text(), shown);
-    QVERIFY(field.isReadOnly());
+    QCOMPARE(field.property("text").toString(), shown);
+    QVERIFY(field.property("readOnly").toBool());
 }
 
-void FigureFieldTest::anUnchangedFigureLeavesTheFieldAlone() {
+void FigureFieldTest::aNewFigureClearsTheSelection() {
     FigureField field;
     field.showFigure(5);
     field.selectAll();
-    const QSignalSpy changes(&field, &QLineEdit::textChanged);
     field.showFigure(5);
-    QCOMPARE(changes.count(), 0);
     QCOMPARE(field.selectedText(), QStringLiteral("5")); // a user's selection survives
-    field.showFigure(6);
-    QCOMPARE(changes.count(), 1);
-    QCOMPARE(field.text(), QStringLiteral("6"));
+    field.showFigure(16);
+    QVERIFY(!field.hasSelectedText());
+    QCOMPARE(field.cursorPosition(), 2);
 }
 
-void FigureFieldTest::aTextSetBehindItsBackIsReplaced() {
-    FigureField field;
-    field.showFigure(5);
-    field.setText(QStringLiteral("something else"));
-    field.showFigure(5);
-    QCOMPARE(field.text(), QStringLiteral("5"));
+// Each row starts with the caret at `cursor`, and the text selected from `anchor` when it
+// differs, and presses one key.
+void FigureFieldTest::keysActAsInAStockEdit_data() {
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+    const struct {
+        const char* name;
+        int key, modifiers;
+    } keys[] = {
+        {"Left", Qt::Key_Left, none},           {"Right", Qt::Key_Right, none},
+        {"Shift+Left", Qt::Key_Left, shift},    {"Shift+Right", Qt::Key_Right, shift},
+        {"Ctrl+Left", Qt::Key_Left, ctrl},      {"Ctrl+Right", Qt::Key_Right, ctrl},
+        {"Ctrl+Shift+Left", Qt::Key_Left, ctrl | shift},
+        {"Ctrl+Shift+Right", Qt::Key_Right, ctrl | shift},
+        {"Home", Qt::Key_Home, none},           {"End", Qt::Key_End, none},
+        {"Shift+Home", Qt::Key_Home, shift},    {"Shift+End", Qt::Key_End, shift},
+        {"Ctrl+Home", Qt::Key_Home, ctrl},      {"Ctrl+Shift+End", Qt::Key_End, ctrl | shift},
+        {"Up", Qt::Key_Up, none},               {"Down", Qt::Key_Down, none},
+        {"Ctrl+A", Qt::Key_A, ctrl},            {"Ctrl+C", Qt::Key_C, ctrl},
+        {"a letter", Qt::Key_7, none},          {"Delete", Qt::Key_Delete, none},
+        {"Backspace", Qt::Key_Backspace, none}, {"Return", Qt::Key_Return, none},
+        {"Escape", Qt::Key_Escape, none},       {"F1", Qt::Key_F1, none},
+        {"Ctrl+V", Qt::Key_V, ctrl},            {"Ctrl+X", Qt::Key_X, ctrl},
+        {"Ctrl+Z", Qt::Key_Z, ctrl},            {"Ctrl+Shift+Z", Qt::Key_Z, ctrl | shift},
+        {"Ctrl+Y", Qt::Key_Y, ctrl},            {"Ctrl+Backspace", Qt::Key_Backspace, ctrl},
+        {"Ctrl+Delete", Qt::Key_Delete, ctrl},  {"Shift+Delete", Qt::Key_Delete, shift},
+        {"Ctrl+K", Qt::Key_K, ctrl},            {"Ctrl+U", Qt::Key_U, ctrl},
+        {"Shift+Insert", Qt::Key_Insert, shift}, {"Ctrl+Insert", Qt::Key_Insert, ctrl},
+        {"Alt+Left", Qt::Key_Left, Qt::AltModifier}, {"Tab", Qt::Key_Tab, none},
+    };
+    const struct {
+        const char* name;
+        int cursor, anchor;
+    } starts[] = {{"at the start", 0, 0}, {"after the sign", 1, 1}, {"in the digits", 3, 3},
+                  {"at the end", 6, 6}, {"digits selected forwards", 5, 2},
+                  {"digits selected backwards", 2, 5}};
+    for (const auto& key : keys)
+        for (const auto& start : starts)
+            QTest::addRow("%s, %s", key.name, start.name)
+                << start.cursor << start.anchor << key.key << key.modifiers;
+}
+
+void FigureFieldTest::keysActAsInAStockEdit() {
+    QFETCH(int, cursor);
+    QFETCH(int, anchor);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    SideBySide fields;
+    fields.show(-40917);
+    QString after[2];
+    int passedOn[2];
+    for (int i = 0; i < 2; ++i) {
+        QWidget* field = fields.field(i);
+        field->setFocus();
+        if (i == 0)
+            fields.stock->setSelection(anchor, cursor - anchor);
+        else
+            fields.figure->setSelection(anchor, cursor - anchor);
+        fields.passedOn.count = 0;
+        QTest::keyClick(field, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        after[i] = fields.stateOf(i);
+        passedOn[i] = fields.passedOn.count;
+    }
+    QCOMPARE(after[1], after[0]);
+    QCOMPARE(passedOn[1], passedOn[0]);
+}
+
+void FigureFieldTest::mouseSelectsAsInAStockEdit_data() {
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("from"); // before this character of "-40917"
+    QTest::addColumn<int>("to");
+    QTest::newRow("click") << "click" << 3 << 3;
+    QTest::newRow("click past the end") << "click" << 9 << 9;
+    QTest::newRow("click, then Shift+click") << "shift-click" << 1 << 4;
+    QTest::newRow("drag forwards") << "drag" << 1 << 5;
+    QTest::newRow("drag backwards") << "drag" << 5 << 2;
+    QTest::newRow("drag past the end") << "drag" << 2 << 12;
+    QTest::newRow("double click on digits") << "double-click" << 3 << 3;
+    QTest::newRow("double click on the sign") << "double-click" << 0 << 0;
+    QTest::newRow("double click past the end") << "double-click" << 9 << 9;
+    QTest::newRow("triple click") << "triple-click" << 3 << 3;
+    QTest::newRow("right click keeps the caret") << "right-click" << 2 << 2;
+}
+
+void FigureFieldTest::mouseSelectsAsInAStockEdit() {
+    QFETCH(QString, gesture);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    SideBySide fields;
+    fields.show(-40917);
+    const QString text = QStringLiteral("-40917");
+    QString after[2];
+    for (int i = 0; i < 2; ++i) {
+        QWidget* field = fields.field(i);
+        // A few pixels into the character, clear of where the caret would change sides.
+        const int size = static_cast<int>(text.size());
+        const auto at = [&](int position) {
+            return QPoint(xBefore(*field, text, std::min(position, size)) +
+                              (position > size ? 20 * (position - size) : 1),
+                          fieldSize.height() / 2);
+        };
+        QTest::mouseClick(field, Qt::LeftButton, {}, at(size));
+        if (gesture == "click") {
+            QTest::mouseClick(field, Qt::LeftButton, {}, at(from));
+        } else if (gesture == "shift-click") {
+            QTest::mouseClick(field, Qt::LeftButton, {}, at(from));
+            QTest::mouseClick(field, Qt::LeftButton, Qt::ShiftModifier, at(to));
+        } else if (gesture == "drag") {
+            QTest::mousePress(field, Qt::LeftButton, {}, at(from));
+            QTest::mouseMove(field, at((from + to) / 2));
+            QTest::mouseMove(field, at(to));
+            QTest::mouseRelease(field, Qt::LeftButton, {}, at(to));
+        } else if (gesture == "double-click" || gesture == "triple-click") {
+            QTest::mouseDClick(field, Qt::LeftButton, {}, at(from));
+            if (gesture == "triple-click")
+                QTest::mouseClick(field, Qt::LeftButton, {}, at(from));
+        } else if (gesture == "right-click") {
+            QTest::mouseClick(field, Qt::LeftButton, {}, at(from));
+            QTest::mousePress(field, Qt::RightButton, {}, at(to + 2));
+            for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget())
+                popup->close();
+            QTest::mouseRelease(field, Qt::RightButton, {}, at(to + 2));
+        }
+        after[i] = fields.stateOf(i);
+    }
+    QCOMPARE(after[1], after[0]);
+}
+
+void FigureFieldTest::focusSelectsAsInAStockEdit() {
+    SideBySide fields;
+    fields.show(2026);
+    QString after[2];
+    for (int i = 0; i < 2; ++i) {
+        QWidget* field = fields.field(i);
+        field->setFocus(Qt::TabFocusReason);
+        after[i] = fields.stateOf(i);
+        fields.elsewhere->setFocus(Qt::TabFocusReason);
+        after[i] += QLatin1Char(' ') + fields.stateOf(i);
+        field->setFocus(Qt::MouseFocusReason);
+        after[i] += QLatin1Char(' ') + fields.stateOf(i);
+    }
+    QCOMPARE(after[1], after[0]);
+    QCOMPARE(after[1], QStringLiteral("4 [2026] 4 [] 4 []"));
+}
+
+void FigureFieldTest::copiesTheSelection() {
+    SideBySide fields;
+    fields.show(-40917);
+    fields.figure->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(fields.figure, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before")); // nothing selected
+    fields.figure->setSelection(1, 3);
+    QTest::keyClick(fields.figure, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("409"));
+    fields.figure->setSelection(0, 2);
+    QMenu* menu = fields.figure->createStandardContextMenu();
+    menu->actions().constFirst()->trigger();
+    delete menu;
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("-4"));
+}
+
+void FigureFieldTest::offersWhatAStockEditOffers() {
+    SideBySide fields;
+    fields.show(2026);
+    for (bool selected : {false, true}) {
+        QStringList offered[2];
+        for (int i = 0; i < 2; ++i) {
+            if (selected) {
+                fields.stock->selectAll();
+                fields.figure->selectAll();
+            }
+            QMenu* menu = i == 0 ? fields.stock->createStandardContextMenu()
+                                 : fields.figure->createStandardContextMenu();
+            for (const QAction* action : menu->actions())
+                offered[i] << QStringLiteral("%1 %2").arg(action->text(), action->isEnabled() ? "on" : "off");
+            delete menu;
+        }
+        QCOMPARE(offered[1], offered[0]);
+    }
 }
 
 void FigureFieldTest::readsAsAReadOnlyText() {
@@ -155,9 +395,17 @@ void FigureFieldTest::readsAsAReadOnlyText() {
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), QAccessible::EditableText);
     QVERIFY(accessible->state().readOnly);
+    QVERIFY(!accessible->state().editable);
     QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("1234"));
-    QVERIFY(accessible->textInterface());
-    QCOMPARE(accessible->textInterface()->text(0, 4), QStringLiteral("1234"));
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, 4), QStringLiteral("1234"));
+    QVERIFY(!accessible->editableTextInterface());
+    text->setSelection(0, 1, 3);
+    QCOMPARE(field.selectedText(), QStringLiteral("23"));
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(QPoint(start, end), QPoint(1, 3));
     QCOMPARE(field.focusPolicy(), QLineEdit().focusPolicy());
 }
 
