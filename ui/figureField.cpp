@@ -338,7 +338,7 @@ QRect FigureField::changedPart(const Run& before, const Run& after) const {
 
 void FigureField::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    drawPanel(painter, panelOption());
+    drawPanel(painter, event->rect());
     if (!paintsGlyphsAlone()) {
         drawLaidOut(painter);
         return;
@@ -347,9 +347,37 @@ void FigureField::paintEvent(QPaintEvent* event) {
     drawGlyphs(painter, event->rect());
 }
 
-void FigureField::drawPanel(QPainter& painter, const QStyleOptionFrame& option) const {
-    painter.drawPixmap(option.rect.topLeft(),
-                       PanelCache::panel(option, painter.device()->devicePixelRatioF(), *this));
+// The panel as the style drew it for the field's present look; when the look is the one
+// drawn last, without asking the style again. A repaint inside the panel's plain inside
+// needs only that colour.
+void FigureField::drawPanel(QPainter& painter, const QRect& exposed) {
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const PanelState state{isEnabled(), hasFocus(), underMouse(), window()->isActiveWindow(),
+                           window()->testAttribute(Qt::WA_KeyboardFocusChange), palette().cacheKey(),
+                           palette().currentColorGroup(), size(), ratio};
+    if (!panel_ || panel_->state != state) {
+        const QStyleOptionFrame option = panelOption();
+        const QPixmap& pixmap = PanelCache::panel(option, ratio, *this);
+        panel_ = Panel{state, pixmap, plainColourWithin(pixmap, line().contents)};
+    }
+    if (panel_->plainInside && line().contents.contains(exposed))
+        painter.fillRect(exposed, *panel_->plainInside);
+    else
+        painter.drawPixmap(QPoint(0, 0), panel_->pixmap);
+}
+
+// The one colour a pixmap shows throughout the area, if it shows one.
+std::optional<QColor> FigureField::plainColourWithin(const QPixmap& pixmap, const QRect& area) {
+    const qreal ratio = pixmap.devicePixelRatio();
+    const QImage inside = pixmap.toImage().copy(QRect(area.topLeft() * ratio, area.size() * ratio));
+    if (inside.isNull())
+        return std::nullopt;
+    const QRgb first = inside.pixel(0, 0);
+    for (int y = 0; y < inside.height(); ++y)
+        for (int x = 0; x < inside.width(); ++x)
+            if (inside.pixel(x, y) != first)
+                return std::nullopt;
+    return QColor::fromRgba(first);
 }
 
 // Only the glyphs whose ink reaches into what is repainted.
@@ -635,6 +663,7 @@ void FigureField::changeEvent(QEvent* event) {
     case QEvent::StyleChange:
     case QEvent::LayoutDirectionChange:
         line_.reset();
+        panel_.reset();
         glyphs_.reset();
         layout_.reset();
         run_ = runOf(text_);

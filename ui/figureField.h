@@ -10,6 +10,9 @@
 // The field must stand on a plain background of its palette's Window colour.
 
 #include <QBasicTimer>
+#include <QColor>
+#include <QPalette>
+#include <QPixmap>
 #include <QPoint>
 #include <QRawFont>
 #include <QRect>
@@ -109,6 +112,21 @@ private:
         bool inkMayBeTaller = false; // than the line, for some figure
     };
 
+    // What the style's panel depends on, besides the font and the style themselves.
+    struct PanelState {
+        bool enabled, focused, underMouse, active, keyboardFocusChange;
+        qint64 palette;
+        QPalette::ColorGroup colourGroup;
+        QSize size;
+        qreal ratio;
+        bool operator==(const PanelState&) const = default;
+    };
+    struct Panel {
+        PanelState state;
+        QPixmap pixmap;
+        std::optional<QColor> plainInside; // the colour inside the frame, if it is one
+    };
+
     QStyleOptionFrame panelOption() const;
     const Line& line() const;
     Glyphs& glyphs() const;
@@ -122,7 +140,8 @@ private:
     QRect changedPart(const Run& before, const Run& after) const;
     std::pair<int, int> inkOf(const Run& run, int glyph) const;
 
-    void drawPanel(QPainter& painter, const QStyleOptionFrame& option) const;
+    void drawPanel(QPainter& painter, const QRect& exposed);
+    static std::optional<QColor> plainColourWithin(const QPixmap& pixmap, const QRect& area);
     void drawGlyphs(QPainter& painter, const QRect& exposed) const;
     void drawLaidOut(QPainter& painter);
     QTextLayout& layout() const;
@@ -149,6 +168,7 @@ private:
     int scroll_ = 0; // how far the line is scrolled left of the contents' start
 
     mutable std::optional<Line> line_;
+    std::optional<Panel> panel_;
     mutable std::unique_ptr<Glyphs> glyphs_;
     mutable std::unique_ptr<QTextLayout> layout_;
 
