@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -227,6 +228,7 @@ const FigureField::Line& FigureField::line() const {
     // A text whose ink is taller than the font's line is centred by its ink.
     found.inkMayBeTaller = metrics.boundingRect(QString(figureCharacterSet)).height() > metrics.height();
     found.ascent = metrics.ascent();
+    found.exactAscent = QFontMetricsF(font()).ascent();
     found.leftBearing = std::max(0, -metrics.minLeftBearing());
     found.rightBearing = std::max(0, -metrics.minRightBearing());
     return line_.emplace(found);
@@ -245,6 +247,8 @@ FigureField::Glyphs& FigureField::glyphs() const {
         const QRectF ink = metrics.boundingRect(figureCharacterSet[c]);
         found->inkLeft[c] = ink.left();
         found->inkRight[c] = ink.right();
+        found->highestInk = std::min(found->highestInk, ink.top());
+        found->lowestInk = std::max(found->lowestInk, ink.bottom());
     }
     found->kerning.fill(std::numeric_limits<qreal>::quiet_NaN());
     glyphs_ = std::move(found);
@@ -333,7 +337,20 @@ QRect FigureField::changedPart(const Run& before, const Run& after) const {
             right = std::max(right, to);
         }
     const Line& at = line();
-    return QRect(QPoint(left, at.contents.top()), QPoint(right, at.contents.bottom())) & at.contents;
+    QRect part(QPoint(left, at.contents.top()), QPoint(right, at.contents.bottom()));
+    // Within the panel's paper where the ink stays on it: repainted with its colour alone.
+    if (panel_ && !panel_->paper.isEmpty()) {
+        const Glyphs& found = glyphs();
+        const qreal baseline = lineTop() + at.exactAscent;
+        const int inkTop = static_cast<int>(std::floor(baseline + found.highestInk)) - 1;
+        const int inkBottom = static_cast<int>(std::ceil(baseline + found.lowestInk)) + 1;
+        if (inkTop >= panel_->paper.top() && inkBottom <= panel_->paper.bottom()) {
+            part.setTop(panel_->paper.top());
+            part.setBottom(panel_->paper.bottom());
+            part &= panel_->paper;
+        }
+    }
+    return part & at.contents;
 }
 
 void FigureField::paintEvent(QPaintEvent* event) {
@@ -358,37 +375,57 @@ void FigureField::drawPanel(QPainter& painter, const QRect& exposed) {
     if (!panel_ || panel_->state != state) {
         const QStyleOptionFrame option = panelOption();
         const QPixmap& pixmap = PanelCache::panel(option, ratio, *this);
-        panel_ = Panel{state, pixmap, plainColourWithin(pixmap, line().contents)};
+        panel_ = Panel{state, pixmap, {}, {}};
+        findPaper(*panel_, line().contents);
     }
-    if (panel_->plainInside && line().contents.contains(exposed))
-        painter.fillRect(exposed, *panel_->plainInside);
+    if (panel_->paper.contains(exposed))
+        painter.fillRect(exposed, panel_->paperColour);
     else
         painter.drawPixmap(QPoint(0, 0), panel_->pixmap);
 }
 
-// The one colour a pixmap shows throughout the area, if it shows one.
-std::optional<QColor> FigureField::plainColourWithin(const QPixmap& pixmap, const QRect& area) {
-    const qreal ratio = pixmap.devicePixelRatio();
-    const QImage inside = pixmap.toImage().copy(QRect(area.topLeft() * ratio, area.size() * ratio));
-    if (inside.isNull())
-        return std::nullopt;
-    const QRgb first = inside.pixel(0, 0);
-    for (int y = 0; y < inside.height(); ++y)
-        for (int x = 0; x < inside.width(); ++x)
-            if (inside.pixel(x, y) != first)
-                return std::nullopt;
-    return QColor::fromRgba(first);
+// The plain part inside the panel's frame: the contents without the rows and columns at
+// their edges that show anything but the colour at their centre (a style's shading).
+void FigureField::findPaper(Panel& panel, const QRect& contents) {
+    const QImage image = panel.pixmap.toImage();
+    const qreal ratio = panel.pixmap.devicePixelRatio();
+    QRect paper(contents.topLeft() * ratio, contents.size() * ratio);
+    if (paper.isEmpty())
+        return;
+    const QRgb colour = image.pixel(paper.center());
+    const auto plain = [&](QRect part) {
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x)
+                if (image.pixel(x, y) != colour)
+                    return false;
+        return true;
+    };
+    while (!paper.isEmpty() && !plain(QRect(paper.left(), paper.top(), paper.width(), 1)))
+        paper.setTop(paper.top() + 1);
+    while (!paper.isEmpty() && !plain(QRect(paper.left(), paper.bottom(), paper.width(), 1)))
+        paper.setBottom(paper.bottom() - 1);
+    while (!paper.isEmpty() && !plain(QRect(paper.left(), paper.top(), 1, paper.height())))
+        paper.setLeft(paper.left() + 1);
+    while (!paper.isEmpty() && !plain(QRect(paper.right(), paper.top(), 1, paper.height())))
+        paper.setRight(paper.right() - 1);
+    if (paper.isEmpty() || !plain(paper))
+        return;
+    // Back to the field's pixels, keeping only whole ones.
+    const QRect inside(QPoint(qCeil(paper.left() / ratio), qCeil(paper.top() / ratio)),
+                       QPoint(qFloor((paper.right() + 1) / ratio) - 1, qFloor((paper.bottom() + 1) / ratio) - 1));
+    panel.paper = inside;
+    panel.paperColour = QColor::fromRgb(colour);
 }
 
 // Only the glyphs whose ink reaches into what is repainted.
-void FigureField::drawGlyphs(QPainter& painter, const QRect& exposed) const {
+void FigureField::drawGlyphs(QPainter& painter, const QRect& exposed) {
     int first = 0;
     while (first < run_.count && inkOf(run_, first).second < exposed.left())
         ++first;
     int end = first;
     while (end < run_.count && inkOf(run_, end).first <= exposed.right())
         ++end;
-    if (first == end)
+    if (first == end || drawCells(painter, first, end))
         return;
     const Line& at = line();
     const int top = lineTop();
@@ -398,7 +435,101 @@ void FigureField::drawGlyphs(QPainter& painter, const QRect& exposed) const {
     glyphs.setRawFont(glyphs_->raw);
     glyphs.setRawData(run_.glyphs.data() + first, run_.positions.data() + first, end - first);
     painter.setPen(palette().color(QPalette::Text));
-    painter.drawGlyphRun(QPointF(glyphsLeft(), top + at.ascent), glyphs);
+    // Where the laid-out line puts its baseline: its ascent need not be whole.
+    painter.drawGlyphRun(QPointF(glyphsLeft(), top + at.exactAscent), glyphs);
+}
+
+// The glyphs as copies of their cells, on whole device pixels: possible where every cell
+// is known to hold all of its glyph's ink, no two cells meet and all stand on the paper.
+// Nothing is drawn otherwise.
+bool FigureField::drawCells(QPainter& painter, int first, int end) {
+    Cells* cells = cellsFor(painter, (lineTop() + line().exactAscent) * painter.device()->devicePixelRatioF());
+    if (!cells)
+        return false;
+    const int ratio = cells->ratio;
+    const QRect paper(panel_->paper.topLeft() * ratio, panel_->paper.size() * ratio);
+    const int baseline = static_cast<int>(std::floor(cells->baseline));
+    std::array<std::pair<const Cell*, QRect>, longestFigure> placed;
+    int previousRight = std::numeric_limits<int>::min();
+    for (int glyph = first; glyph < end; ++glyph) {
+        const qreal x = (glyphsLeft() + run_.positions[glyph].x()) * ratio;
+        const qreal whole = std::floor(x);
+        const qreal sixtyFourths = (x - whole) * 64;
+        if (sixtyFourths != std::floor(sixtyFourths))
+            return false;
+        const Cell& cell = cellOf(*cells, characterIndex(run_.characters[glyph]), static_cast<int>(sixtyFourths));
+        const QRect box(QPoint(static_cast<int>(whole), baseline) + cell.offset, cell.image.size());
+        if (!cell.usable || (!cell.image.isNull() && (box.left() <= previousRight || !paper.contains(box))))
+            return false;
+        if (!cell.image.isNull())
+            previousRight = box.right();
+        placed[glyph - first] = {&cell, box};
+    }
+    for (int i = 0; i < end - first; ++i)
+        if (!placed[i].first->image.isNull())
+            painter.drawImage(QPointF(placed[i].second.topLeft()) / ratio, placed[i].first->image);
+    return true;
+}
+
+// The cells for what the field now paints on, begun anew when that changed. Only for
+// whole device pixel ratios, at which a cell lands on the very pixels its glyph would.
+FigureField::Cells* FigureField::cellsFor(const QPainter& painter, qreal baseline) {
+    const auto* image = dynamic_cast<const QImage*>(painter.paintEngine()->paintDevice());
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    if (!image || !panel_ || panel_->paper.isEmpty() || ratio != std::floor(ratio))
+        return nullptr;
+    const QRgb ink = palette().color(QPalette::Text).rgba();
+    const QRgb paper = panel_->paperColour.rgba();
+    // A window needs a few dozen: its figures' characters at the fractions in use.
+    constexpr qsizetype mostCells = 128;
+    // A new font comes with an event, which drops the cells.
+    // The baseline's fraction of a pixel shapes the glyphs as its whole pixels do not.
+    if (!cells_ || cells_->ink != ink || cells_->paper != paper || cells_->ratio != static_cast<int>(ratio) ||
+        cells_->format != image->format() || cells_->baseline - std::floor(cells_->baseline) != baseline - std::floor(baseline) ||
+        cells_->made.size() >= mostCells)
+        cells_ = std::make_unique<Cells>(Cells{ink, paper, static_cast<int>(ratio), image->format(), baseline, {}});
+    cells_->baseline = baseline;
+    return cells_.get();
+}
+
+// The character drawn alone on the paper at the fraction of a pixel, cut to its ink.
+const FigureField::Cell& FigureField::cellOf(Cells& cells, int character, int sixtyFourths) const {
+    const int key = character * 64 + sixtyFourths;
+    if (const auto found = cells.made.constFind(key); found != cells.made.cend())
+        return *found;
+    const Glyphs& found = glyphs();
+    const QFontMetrics metrics = fontMetrics();
+    const int ratio = cells.ratio;
+    constexpr int margin = 4; // device pixels around where any ink could land
+    const int ascent = metrics.ascent() * ratio;
+    QImage probe(qCeil(found.advance[character] * ratio) + 2 * margin + 1,
+                 (metrics.ascent() + metrics.descent()) * ratio + 2 * margin, cells.format);
+    probe.setDevicePixelRatio(ratio);
+    probe.fill(cells.paper);
+    QPainter painter(&probe);
+    painter.setPen(QColor::fromRgba(cells.ink));
+    const quint32 glyph = found.index[character];
+    const QPointF origin;
+    QGlyphRun run;
+    run.setRawFont(found.raw);
+    run.setRawData(&glyph, &origin, 1);
+    const qreal baselineFraction = cells.baseline - std::floor(cells.baseline);
+    painter.drawGlyphRun(QPointF(margin + sixtyFourths / 64.0, margin + ascent + baselineFraction) / ratio, run);
+    painter.end();
+    QRect ink;
+    const QRgb paper = probe.pixel(0, 0);
+    for (int y = 0; y < probe.height(); ++y)
+        for (int x = 0; x < probe.width(); ++x)
+            if (probe.pixel(x, y) != paper)
+                ink |= QRect(x, y, 1, 1);
+    Cell cell;
+    cell.usable = ink.isNull() || probe.rect().adjusted(1, 1, -1, -1).contains(ink);
+    if (!ink.isNull()) {
+        cell.image = probe.copy(ink);
+        cell.image.setDevicePixelRatio(ratio);
+        cell.offset = ink.topLeft() - QPoint(margin, margin + ascent);
+    }
+    return *cells.made.insert(key, cell);
 }
 
 // The text as QLineEdit draws it: laid out, scrolled to keep the caret in view, the
@@ -664,6 +795,7 @@ void FigureField::changeEvent(QEvent* event) {
     case QEvent::LayoutDirectionChange:
         line_.reset();
         panel_.reset();
+        cells_.reset();
         glyphs_.reset();
         layout_.reset();
         run_ = runOf(text_);

@@ -11,6 +11,9 @@
 
 #include <QBasicTimer>
 #include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QPalette>
 #include <QPixmap>
 #include <QPoint>
@@ -89,7 +92,9 @@ private:
         std::array<quint32, figureCharacters> index{};
         std::array<qreal, figureCharacters> advance{};
         std::array<qreal, figureCharacters> inkLeft{};  // where its ink starts and ends,
-        std::array<qreal, figureCharacters> inkRight{}; // from where the glyph is put
+        std::array<qreal, figureCharacters> inkRight{}; // from where the glyph is put,
+        qreal highestInk = 0; // and how far any reaches above and below the baseline
+        qreal lowestInk = 0;
         std::array<qreal, figureCharacters * figureCharacters> kerning{}; // NaN: not yet asked
     };
 
@@ -107,6 +112,7 @@ private:
         QRect contents;   // what the text is clipped to
         QRect rect;       // the line within it, but for its top (lineTop)
         int ascent = 0;
+        qreal exactAscent = 0;
         int leftBearing = 0;  // how far the font's glyphs may reach out of their advance,
         int rightBearing = 0; // left and right
         bool inkMayBeTaller = false; // than the line, for some figure
@@ -124,7 +130,24 @@ private:
     struct Panel {
         PanelState state;
         QPixmap pixmap;
-        std::optional<QColor> plainInside; // the colour inside the frame, if it is one
+        QRect paper;        // where it shows one plain colour, inside its frame
+        QColor paperColour;
+    };
+
+    // A figure character as drawn at one fraction of a pixel on the panel's paper: the box
+    // of its ink, from the whole pixel where the glyph is put and from the baseline.
+    struct Cell {
+        QImage image; // null when it has no ink
+        QPoint offset;
+        bool usable = true; // false: its ink could not be told apart from the paper's edge
+    };
+    // The cells made for one look of the text; a handful of fractions per character in use.
+    struct Cells {
+        QRgb ink = 0, paper = 0;
+        int ratio = 0;
+        QImage::Format format = QImage::Format_Invalid;
+        qreal baseline = 0; // in device pixels; its fraction is the cells' own
+        QHash<int, Cell> made; // by character and 64ths of a pixel
     };
 
     QStyleOptionFrame panelOption() const;
@@ -141,8 +164,11 @@ private:
     std::pair<int, int> inkOf(const Run& run, int glyph) const;
 
     void drawPanel(QPainter& painter, const QRect& exposed);
-    static std::optional<QColor> plainColourWithin(const QPixmap& pixmap, const QRect& area);
-    void drawGlyphs(QPainter& painter, const QRect& exposed) const;
+    static void findPaper(Panel& panel, const QRect& contents);
+    void drawGlyphs(QPainter& painter, const QRect& exposed);
+    bool drawCells(QPainter& painter, int first, int end);
+    Cells* cellsFor(const QPainter& painter, qreal baseline);
+    const Cell& cellOf(Cells& cells, int character, int sixtyFourths) const;
     void drawLaidOut(QPainter& painter);
     QTextLayout& layout() const;
     void scrollToCursor(int naturalWidth);
@@ -169,6 +195,7 @@ private:
 
     mutable std::optional<Line> line_;
     std::optional<Panel> panel_;
+    mutable std::unique_ptr<Cells> cells_;
     mutable std::unique_ptr<Glyphs> glyphs_;
     mutable std::unique_ptr<QTextLayout> layout_;
 

@@ -70,11 +70,15 @@ struct SideBySide {
 
     // What the screen shows, read back from the window's backing store once painted: a
     // widget's grab() would repaint the whole field, not show what a change left there.
+    // The offscreen screen keeps no device pixels, though, so at another ratio the window
+    // is painted afresh, in device pixels.
     QImage shown(QWidget* field) {
         QCoreApplication::processEvents();
-        const QImage screen =
-            QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
-        return screen.copy(field->geometry()).convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = window.devicePixelRatio();
+        const QImage screen = ratio == 1 ? QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage()
+                                         : window.grab().toImage();
+        const QRect at = field->geometry();
+        return screen.copy(QRect(at.topLeft() * ratio, at.size() * ratio)).convertToFormat(QImage::Format_RGB32);
     }
 
     // The caret and selection of each, as [cursor, selected text].
@@ -169,6 +173,13 @@ void FigureFieldTest::looksLikeAStockEdit() {
             fields.figure->showFigure(figure);
         looks[i] = fields.shown(field);
     }
+    if (qEnvironmentVariableIsSet("DIFF") && looks[1] != looks[0])
+        for (int y = 0; y < looks[0].height(); ++y) {
+            QString row;
+            for (int x = 0; x < looks[0].width(); ++x)
+                row += looks[0].pixel(x, y) == looks[1].pixel(x, y) ? '.' : 'X';
+            qDebug().noquote() << row;
+        }
     QCOMPARE(looks[1], looks[0]);
 }
 
