@@ -71,9 +71,20 @@ WindowlessControl* ClientArea::controlAt(QPointF clientPos) const {
 
 WindowlessControl* ClientArea::mouseTargetAt(QPointF clientPos) const {
     const QPoint pixel = pixelAt(clientPos);
-    if (!rect().contains(pixel) || childAt(pixel))
+    if (!rect().contains(pixel) || hasChildAt(pixel))
         return nullptr;
     return controlAt(pixel);
+}
+
+bool ClientArea::hasChildAt(QPoint pixel) const {
+    // Asked on every pointer move. A child can only be hit inside its own rectangle, and
+    // most points lie outside every child's: Qt's full search (masks, widgets that let the
+    // mouse through, the children's own children) runs only for a point inside one.
+    const bool inAChild = std::ranges::any_of(children(), [pixel](const QObject* object) {
+        return object->isWidgetType() &&
+               static_cast<const QWidget*>(object)->geometry().contains(pixel);
+    });
+    return inAChild && childAt(pixel);
 }
 
 WindowlessControl* ClientArea::control(const QString& name) const {

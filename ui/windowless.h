@@ -97,6 +97,9 @@ private:
         QWidget* field;
     };
 
+    // Whether one of this area's widgets takes a mouse event at the pixel.
+    bool hasChildAt(QPoint pixel) const;
+
     std::vector<std::unique_ptr<WindowlessControl>> controls_;
     std::vector<LabelLink> labelLinks_;
 };

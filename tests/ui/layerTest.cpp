@@ -73,6 +73,8 @@ private Q_SLOTS:
     void pictureFollowsTheDeviceRatio();
     void preciseTimerTicks();
     void framePacerPaintsTheLastChangeOncePerFrame();
+    void widgetsAboveControlsTakeTheMouse_data();
+    void widgetsAboveControlsTakeTheMouse();
 };
 
 void UiTest::title_data() {
@@ -285,6 +287,49 @@ void UiTest::framePacerPaintsTheLastChangeOncePerFrame() {
     }
     QVERIFY2(field->paints - before < changes / 2, qPrintable(QString::number(field->paints - before)));
     QTRY_COMPARE(field->painted, field->change); // nothing is lost, only painted later
+}
+
+void UiTest::widgetsAboveControlsTakeTheMouse_data() {
+    QTest::addColumn<QString>("widget"); // how the widget over the control is set up
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QString>("target"); // the control's name, empty for none
+
+    // The control covers x 10..109, y 10..59; the widget x 40..69, y 20..39.
+    QTest::newRow("on the widget") << "plain" << QPoint(45, 25) << "";
+    QTest::newRow("on the widget's own child") << "with a child" << QPoint(45, 25) << "";
+    QTest::newRow("widget's left and top edges") << "plain" << QPoint(40, 20) << "";
+    QTest::newRow("beside the widget") << "plain" << QPoint(15, 15) << "Under";
+    QTest::newRow("widget's right edge is outside it") << "plain" << QPoint(70, 25) << "Under";
+    QTest::newRow("widget's bottom edge is outside it") << "plain" << QPoint(45, 40) << "Under";
+    QTest::newRow("hidden widget") << "hidden" << QPoint(45, 25) << "Under";
+    QTest::newRow("widget that lets the mouse through") << "transparent" << QPoint(45, 25) << "Under";
+    QTest::newRow("inside the widget's mask") << "masked" << QPoint(41, 21) << "";
+    QTest::newRow("outside the widget's mask") << "masked" << QPoint(45, 25) << "Under";
+    QTest::newRow("outside the area") << "plain" << QPoint(150, 25) << "";
+    QTest::newRow("no control there") << "plain" << QPoint(150, 80) << "";
+}
+
+void UiTest::widgetsAboveControlsTakeTheMouse() {
+    QFETCH(QString, widget);
+    QFETCH(QPoint, point);
+    QFETCH(QString, target);
+    ClientArea area;
+    area.resize(140, 100);
+    area.add({QStringLiteral("Under"), QRect(10, 10, 100, 50), EllipseLook{Qt::black}});
+    auto* above = new QWidget(&area);
+    above->setGeometry(40, 20, 30, 20);
+    if (widget == QLatin1String("with a child"))
+        (new QWidget(above))->setGeometry(0, 0, 30, 20);
+    else if (widget == QLatin1String("transparent"))
+        above->setAttribute(Qt::WA_TransparentForMouseEvents);
+    else if (widget == QLatin1String("masked"))
+        above->setMask(QRegion(0, 0, 3, 3));
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    if (widget == QLatin1String("hidden"))
+        above->hide();
+    const WindowlessControl* hit = area.mouseTargetAt(QPointF(point) + QPointF(0.5, 0.5));
+    QCOMPARE(hit ? hit->name : QString(), target);
 }
 
 int main(int argc, char** argv) {
