@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -44,6 +45,11 @@ void makeMainWindow(QWidget& window) {
     static DestroyedOutside filter;
     mainWindowPointer() = &window;
     QCoreApplication::instance()->installNativeEventFilter(&filter);
+    // Qt's main window has a hover event sent to it after every pointer move over it, only
+    // to show the resize cursor over the separators of its dock widgets; the program's
+    // main window has none.
+    if (qobject_cast<QMainWindow*>(&window))
+        window.setAttribute(Qt::WA_Hover, false);
 }
 
 QWidget* mainWindow() { return mainWindowPointer(); }

@@ -10,7 +10,8 @@ namespace vantor::ui {
 // windows: window managers and compositors keep them above it and treat them as one
 // application with it. When the window system destroys the window from outside (a
 // client killing it by its id), the window is closed as by its close box, which ends the
-// program normally.
+// program normally. A QMainWindow gets no hover events, which Qt uses there for its dock
+// widgets only: the main window has none.
 void makeMainWindow(QWidget& window);
 
 // The main window; null before one exists and once it is gone (the start-up error box
