@@ -2,14 +2,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimerEvent>
 #include <QWidget>
 
 namespace vantor::ui {
 
 FramePacer::FramePacer(QWidget& window) : QObject(&window), window_(window) {
-    held_.setSingleShot(true);
-    held_.setTimerType(Qt::PreciseTimer);
-    connect(&held_, &QTimer::timeout, this, &FramePacer::paintHeldFrame);
     window.installEventFilter(this);
 }
 
@@ -24,8 +22,17 @@ bool FramePacer::eventFilter(QObject*, QEvent* event) {
     // Qt asks again only once this request has been handled, so holding it holds every
     // change until then.
     if (!held_.isActive())
-        held_.start(frame - elapsed);
+        held_.start(static_cast<int>((frame - elapsed).count()), Qt::PreciseTimer, this);
     return true;
+}
+
+void FramePacer::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != held_.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    held_.stop();
+    paintHeldFrame();
 }
 
 void FramePacer::paintHeldFrame() {

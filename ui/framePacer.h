@@ -5,9 +5,9 @@
 // holds a repaint that comes sooner than a frame after the last one and lets it through
 // when the frame is due; what changed in between is painted together then.
 
+#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 
@@ -23,13 +23,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void paintHeldFrame();
 
     QWidget& window_;
     QElapsedTimer sinceLastPaint_;
-    QTimer held_;
+    // A frame timer of the lightest kind: it runs once a frame while changes come.
+    QBasicTimer held_;
     bool releasing_ = false;
 };
 
