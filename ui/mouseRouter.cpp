@@ -53,22 +53,23 @@ bool MouseRouter::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
-WindowlessControl* MouseRouter::targetAt(QPointF windowPos) const {
-    return clientArea_.mouseTargetAt(clientArea_.mapFrom(&topLevel_, windowPos));
+QPointF MouseRouter::clientPos(const QMouseEvent& event) const {
+    return clientArea_.mapFrom(&topLevel_, event.position());
 }
 
-WindowlessControl* MouseRouter::target(QPointF windowPos) const {
-    return captured_ ? capturedBy_ : targetAt(windowPos);
+WindowlessControl* MouseRouter::target(QPointF clientPos) const {
+    return captured_ ? capturedBy_ : clientArea_.mouseTargetAt(clientPos);
 }
 
 void MouseRouter::press(const QMouseEvent& event) {
-    WindowlessControl* control = target(event.position());
+    const QPointF at = clientPos(event);
+    WindowlessControl* control = target(at);
     if (event.button() == Qt::LeftButton && !captured_) {
         captured_ = true;
         capturedBy_ = control;
     }
     if (control && control->onMouseDown && isCountedButton(event.button()))
-        guarded([&] { control->onMouseDown(argsFor(*control, event)); });
+        guarded([&] { control->onMouseDown(argsFor(*control, at, event)); });
 }
 
 void MouseRouter::release(const QMouseEvent& event) {
@@ -89,14 +90,16 @@ void MouseRouter::endStaleCapture(Qt::MouseButtons held) {
 }
 
 void MouseRouter::move(const QMouseEvent& event) {
-    WindowlessControl* control = target(event.position());
+    const QPointF at = clientPos(event);
+    WindowlessControl* control = target(at);
     if (control && control->onMouseMove)
-        guarded([&] { control->onMouseMove(argsFor(*control, event)); });
+        guarded([&] { control->onMouseMove(argsFor(*control, at, event)); });
 }
 
-MouseArgs MouseRouter::argsFor(const WindowlessControl& control, const QMouseEvent& event) const {
-    const QPoint clientPos = pixelAt(clientArea_.mapFrom(&topLevel_, event.position()));
-    return {event.button(), event.buttons(), event.modifiers(), clientPos - control.rect.topLeft()};
+MouseArgs MouseRouter::argsFor(const WindowlessControl& control, QPointF clientPos,
+                               const QMouseEvent& event) const {
+    return {event.button(), event.buttons(), event.modifiers(),
+            pixelAt(clientPos) - control.rect.topLeft()};
 }
 
 } // namespace vantor::ui

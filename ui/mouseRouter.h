@@ -34,15 +34,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPointF clientPos(const QMouseEvent& event) const;
     // Null when the target is not a windowless control.
-    WindowlessControl* targetAt(QPointF windowPos) const;
-    WindowlessControl* target(QPointF windowPos) const;
+    WindowlessControl* target(QPointF clientPos) const;
     void press(const QMouseEvent& event);
     void release(const QMouseEvent& event);
     void move(const QMouseEvent& event);
     void endCapture();
     void endStaleCapture(Qt::MouseButtons held);
-    MouseArgs argsFor(const WindowlessControl& control, const QMouseEvent& event) const;
+    MouseArgs argsFor(const WindowlessControl& control, QPointF clientPos,
+                      const QMouseEvent& event) const;
 
     QWidget& topLevel_;
     ClientArea& clientArea_;

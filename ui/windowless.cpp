@@ -63,7 +63,10 @@ WindowlessControl& ClientArea::add(WindowlessControl control) {
 }
 
 WindowlessControl* ClientArea::controlAt(QPointF clientPos) const {
-    const QPoint pixel = pixelAt(clientPos);
+    return controlOn(pixelAt(clientPos));
+}
+
+WindowlessControl* ClientArea::controlOn(QPoint pixel) const {
     const auto top = std::find_if(controls_.rbegin(), controls_.rend(),
                                   [pixel](const auto& c) { return c->rect.contains(pixel); });
     return top == controls_.rend() ? nullptr : top->get();
@@ -73,7 +76,7 @@ WindowlessControl* ClientArea::mouseTargetAt(QPointF clientPos) const {
     const QPoint pixel = pixelAt(clientPos);
     if (!rect().contains(pixel) || hasChildAt(pixel))
         return nullptr;
-    return controlAt(pixel);
+    return controlOn(pixel);
 }
 
 bool ClientArea::hasChildAt(QPoint pixel) const {

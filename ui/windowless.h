@@ -97,6 +97,7 @@ private:
         QWidget* field;
     };
 
+    WindowlessControl* controlOn(QPoint pixel) const;
     // Whether one of this area's widgets takes a mouse event at the pixel.
     bool hasChildAt(QPoint pixel) const;
 
