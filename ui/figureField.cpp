@@ -251,8 +251,32 @@ FigureField::Glyphs& FigureField::glyphs() const {
         found->lowestInk = std::max(found->lowestInk, ink.bottom());
     }
     found->kerning.fill(std::numeric_limits<qreal>::quiet_NaN());
+    measureKerning(*found);
     glyphs_ = std::move(found);
     return *glyphs_;
+}
+
+// Every pair side by side, a space after each, laid out once: how far the layout moves a
+// pair's second glyph from where the first one's advance alone would put it. Pairs the
+// layout did not give one glyph a character are left to be asked one by one.
+void FigureField::measureKerning(Glyphs& found) const {
+    QString pairs;
+    for (QChar left : figureCharacterSet)
+        for (QChar right : figureCharacterSet)
+            pairs += QString(left) + right + QLatin1Char(' ');
+    QTextLayout layout(pairs, font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<QPointF> positions;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        positions += run.positions();
+    if (positions.size() != pairs.size())
+        return;
+    for (int pair = 0; pair < figureCharacters * figureCharacters; ++pair) {
+        const qreal first = positions[3 * pair].x();
+        found.kerning[pair] = positions[3 * pair + 1].x() - first - found.advance[pair / figureCharacters];
+    }
 }
 
 // How far the font moves the right character of a pair from where its advance alone would
@@ -492,6 +516,24 @@ FigureField::Cells* FigureField::cellsFor(const QPainter& painter, qreal baselin
     return cells_.get();
 }
 
+// The smallest rectangle holding every pixel unlike the image's top left one.
+QRect FigureField::inkWithin(const QImage& image) {
+    const QImage pixels = image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb paper = pixels.pixel(0, 0);
+    int left = pixels.width(), right = -1, top = pixels.height(), bottom = -1;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            if (row[x] != paper) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // The character drawn alone on the paper at the fraction of a pixel, cut to its ink.
 const FigureField::Cell& FigureField::cellOf(Cells& cells, int character, int sixtyFourths) const {
     const int key = character * 64 + sixtyFourths;
@@ -516,12 +558,7 @@ const FigureField::Cell& FigureField::cellOf(Cells& cells, int character, int si
     const qreal baselineFraction = cells.baseline - std::floor(cells.baseline);
     painter.drawGlyphRun(QPointF(margin + sixtyFourths / 64.0, margin + ascent + baselineFraction) / ratio, run);
     painter.end();
-    QRect ink;
-    const QRgb paper = probe.pixel(0, 0);
-    for (int y = 0; y < probe.height(); ++y)
-        for (int x = 0; x < probe.width(); ++x)
-            if (probe.pixel(x, y) != paper)
-                ink |= QRect(x, y, 1, 1);
+    const QRect ink = inkWithin(probe);
     Cell cell;
     cell.usable = ink.isNull() || probe.rect().adjusted(1, 1, -1, -1).contains(ink);
     if (!ink.isNull()) {

@@ -154,6 +154,7 @@ private:
     const Line& line() const;
     Glyphs& glyphs() const;
     qreal kerning(int left, int right) const;
+    void measureKerning(Glyphs& found) const;
     Run runOf(const QString& text) const;
     bool fits(qreal width) const;
     bool paintsGlyphsAlone() const;
@@ -169,6 +170,7 @@ private:
     bool drawCells(QPainter& painter, int first, int end);
     Cells* cellsFor(const QPainter& painter, qreal baseline);
     const Cell& cellOf(Cells& cells, int character, int sixtyFourths) const;
+    static QRect inkWithin(const QImage& image);
     void drawLaidOut(QPainter& painter);
     QTextLayout& layout() const;
     void scrollToCursor(int naturalWidth);
