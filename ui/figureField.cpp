@@ -24,6 +24,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -35,7 +36,7 @@ constexpr int horizontalMargin = 2;
 
 constexpr QLatin1StringView figureCharacterSet("0123456789-");
 
-int characterIndex(QChar c) { return c == QLatin1Char('-') ? 10 : c.unicode() - '0'; }
+int characterIndex(char c) { return c == '-' ? 10 : c - '0'; }
 
 // The style's panel of a line edit, drawn once per look over the palette's Window colour
 // and shared by every field of the application; gone with the application.
@@ -114,34 +115,56 @@ void FigureField::showFigure(std::int32_t figure) {
         return;
     const bool hadSelection = hasSelectedText();
     figure_ = figure;
-    QString before = std::exchange(text_, QString::number(figure));
-    const Run shown = std::exchange(run_, runOf(text_));
-    cursor_ = anchor_ = static_cast<int>(text_.size());
+    const QString before = QAccessible::isActive() ? text() : QString();
+    std::array<char, longestFigure> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), figure).ptr;
+    const Run shown = std::exchange(run_, runOf({digits.data(), written}));
+    text_.reset();
+    cursor_ = anchor_ = run_.count;
     layout_.reset();
     if (hadSelection || !paintsGlyphsAlone() || !fits(shown.width))
         update();
     else
-        update(changedPart(shown, run_));
+        updatePart(changedPart(shown, run_));
+    tellTextChanged(before);
+}
+
+// Figures may change faster than the screen shows them: a part already waiting to be
+// repainted needs no asking again.
+void FigureField::updatePart(const QRect& part) {
+    if (awaitingPaint_.contains(part))
+        return;
+    awaitingPaint_ |= part;
+    update(awaitingPaint_);
+}
+
+void FigureField::tellTextChanged(const QString& before) {
     if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent changed(this, 0, before, text_);
+        QAccessibleTextUpdateEvent changed(this, 0, before, text());
         changed.setCursorPosition(cursor_);
         QAccessible::updateAccessibility(&changed);
     }
 }
 
+QString FigureField::text() const {
+    if (!text_)
+        text_ = QString::fromLatin1(run_.characters.data(), run_.count);
+    return *text_;
+}
+
 QString FigureField::selectedText() const {
     const int start = std::min(cursor_, anchor_);
-    return text_.mid(start, std::abs(cursor_ - anchor_));
+    return text().mid(start, std::abs(cursor_ - anchor_));
 }
 
 void FigureField::setSelection(int start, int length) {
-    const int size = static_cast<int>(text_.size());
+    const int size = run_.count;
     anchor_ = std::clamp(start, 0, size);
     cursor_ = std::clamp(start + length, 0, size);
     tellSelectionChanged();
 }
 
-void FigureField::selectAll() { setSelection(0, static_cast<int>(text_.size())); }
+void FigureField::selectAll() { setSelection(0, run_.count); }
 
 void FigureField::deselect() {
     if (!hasSelectedText())
@@ -164,7 +187,7 @@ QMenu* FigureField::createStandardContextMenu() {
     connect(copying, &QAction::triggered, this, &FigureField::copy);
     menu->addSeparator();
     QAction* selecting = menu->addAction(QLineEdit::tr("Select All") + shortcutText(QKeySequence::SelectAll));
-    selecting->setEnabled(!text_.isEmpty() && selectedText().size() != text_.size());
+    selecting->setEnabled(run_.count > 0 && std::abs(cursor_ - anchor_) != run_.count);
     selecting->setIcon(QIcon::fromTheme(QStringLiteral("edit-select-all")));
     connect(selecting, &QAction::triggered, this, &FigureField::selectAll);
     return menu;
@@ -184,7 +207,7 @@ QVariant FigureField::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImAnchorPosition:
         return anchor_;
     case Qt::ImSurroundingText:
-        return text_;
+        return text();
     case Qt::ImCurrentSelection:
         return selectedText();
     default:
@@ -291,7 +314,7 @@ qreal FigureField::kerning(int left, int right) const {
     return kern;
 }
 
-FigureField::Run FigureField::runOf(const QString& text) const {
+FigureField::Run FigureField::runOf(std::string_view text) const {
     const Glyphs& found = glyphs();
     Run run;
     run.count = static_cast<int>(text.size());
@@ -326,7 +349,7 @@ int FigureField::lineLeft() const { return line().rect.x() - scroll_; }
 // Where QLineEdit puts its line: centred vertically, by the text's ink if that is taller.
 int FigureField::lineTop() const {
     const Line& at = line();
-    const int height = at.inkMayBeTaller ? std::max(at.rect.height(), fontMetrics().boundingRect(text_).height())
+    const int height = at.inkMayBeTaller ? std::max(at.rect.height(), fontMetrics().boundingRect(text()).height())
                                          : at.rect.height();
     return at.contents.y() + (at.contents.height() - height + 1) / 2;
 }
@@ -336,7 +359,7 @@ int FigureField::glyphsLeft() const { return line().rect.x(); }
 
 // The pixels a glyph of the run may touch, smoothing included, across the field.
 std::pair<int, int> FigureField::inkOf(const Run& run, int glyph) const {
-    const Glyphs& found = glyphs();
+    const Glyphs& found = *glyphs_;
     const int c = characterIndex(run.characters[glyph]);
     const qreal x = glyphsLeft() + run.positions[glyph].x();
     return {static_cast<int>(std::floor(x + found.inkLeft[c])) - 1,
@@ -378,6 +401,7 @@ QRect FigureField::changedPart(const Run& before, const Run& after) const {
 }
 
 void FigureField::paintEvent(QPaintEvent* event) {
+    awaitingPaint_ = QRect();
     QPainter painter(this);
     drawPanel(painter, event->rect());
     if (!paintsGlyphsAlone()) {
@@ -498,7 +522,8 @@ bool FigureField::drawCells(QPainter& painter, int first, int end) {
 // The cells for what the field now paints on, begun anew when that changed. Only for
 // whole device pixel ratios, at which a cell lands on the very pixels its glyph would.
 FigureField::Cells* FigureField::cellsFor(const QPainter& painter, qreal baseline) {
-    const auto* image = dynamic_cast<const QImage*>(painter.paintEngine()->paintDevice());
+    const QPaintDevice* device = painter.paintEngine()->paintDevice();
+    const auto* image = device->devType() == QInternal::Image ? static_cast<const QImage*>(device) : nullptr;
     const qreal ratio = painter.device()->devicePixelRatioF();
     if (!image || !panel_ || panel_->paper.isEmpty() || ratio != std::floor(ratio))
         return nullptr;
@@ -536,9 +561,9 @@ QRect FigureField::inkWithin(const QImage& image) {
 
 // The character drawn alone on the paper at the fraction of a pixel, cut to its ink.
 const FigureField::Cell& FigureField::cellOf(Cells& cells, int character, int sixtyFourths) const {
-    const int key = character * 64 + sixtyFourths;
-    if (const auto found = cells.made.constFind(key); found != cells.made.cend())
-        return *found;
+    qint16& slot = cells.slot[character][sixtyFourths];
+    if (slot >= 0)
+        return cells.made[slot];
     const Glyphs& found = glyphs();
     const QFontMetrics metrics = fontMetrics();
     const int ratio = cells.ratio;
@@ -566,7 +591,9 @@ const FigureField::Cell& FigureField::cellOf(Cells& cells, int character, int si
         cell.image.setDevicePixelRatio(ratio);
         cell.offset = ink.topLeft() - QPoint(margin, margin + ascent);
     }
-    return *cells.made.insert(key, cell);
+    slot = static_cast<qint16>(cells.made.size());
+    cells.made.push_back(cell);
+    return cells.made.back();
 }
 
 // The text as QLineEdit draws it: laid out, scrolled to keep the caret in view, the
@@ -593,7 +620,7 @@ void FigureField::drawLaidOut(QPainter& painter) {
 QTextLayout& FigureField::layout() const {
     if (layout_)
         return *layout_;
-    layout_ = std::make_unique<QTextLayout>(text_, font());
+    layout_ = std::make_unique<QTextLayout>(text(), font());
     QTextOption option = layout_->textOption();
     option.setTextDirection(layoutDirection());
     option.setFlags(QTextOption::IncludeTrailingSpaces);
@@ -637,7 +664,7 @@ QRect FigureField::cursorRect() const {
 void FigureField::moveCursor(int position, bool extendSelection) {
     const int cursor = cursor_;
     const int anchor = anchor_;
-    cursor_ = std::clamp(position, 0, static_cast<int>(text_.size()));
+    cursor_ = std::clamp(position, 0, run_.count);
     if (!extendSelection)
         anchor_ = cursor_;
     if (cursor_ != cursor || anchor_ != anchor)
@@ -648,24 +675,24 @@ void FigureField::moveCursor(int position, bool extendSelection) {
 int FigureField::wordStartBefore(int position) const {
     if (position <= 0)
         return 0;
-    const bool sign = text_[position - 1] == QLatin1Char('-');
-    while (position > 0 && (text_[position - 1] == QLatin1Char('-')) == sign)
+    const bool sign = run_.characters[position - 1] == '-';
+    while (position > 0 && (run_.characters[position - 1] == '-') == sign)
         --position;
     return position;
 }
 
 int FigureField::wordEndAfter(int position) const {
-    const int size = static_cast<int>(text_.size());
+    const int size = run_.count;
     if (position >= size)
         return size;
-    const bool sign = text_[position] == QLatin1Char('-');
-    while (position < size && (text_[position] == QLatin1Char('-')) == sign)
+    const bool sign = run_.characters[position] == '-';
+    while (position < size && (run_.characters[position] == '-') == sign)
         ++position;
     return position;
 }
 
 void FigureField::selectWordAt(int position) {
-    const int start = wordStartBefore(std::min(position + 1, static_cast<int>(text_.size())));
+    const int start = wordStartBefore(std::min(position + 1, run_.count));
     moveCursor(start, false);
     moveCursor(wordEndAfter(start), true);
 }
@@ -703,7 +730,7 @@ bool FigureField::isFieldKey(const QKeyEvent& key) {
 
 bool FigureField::moveByKey(const QKeyEvent& key) {
     using K = QKeySequence;
-    const int size = static_cast<int>(text_.size());
+    const int size = run_.count;
     if (key.matches(K::MoveToStartOfLine) || key.matches(K::MoveToStartOfBlock))
         moveCursor(0, false);
     else if (key.matches(K::MoveToEndOfLine) || key.matches(K::MoveToEndOfBlock))
@@ -835,7 +862,7 @@ void FigureField::changeEvent(QEvent* event) {
         cells_.reset();
         glyphs_.reset();
         layout_.reset();
-        run_ = runOf(text_);
+        run_ = runOf({run_.characters.data(), static_cast<std::size_t>(run_.count)});
         update();
         break;
     default:

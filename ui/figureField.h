@@ -24,9 +24,11 @@
 
 #include <array>
 #include <utility>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 class QMenu;
 class QStyleOptionFrame;
@@ -48,7 +50,7 @@ public:
     // field as it is.
     void showFigure(std::int32_t figure);
 
-    QString text() const { return text_; }
+    QString text() const;
     bool isReadOnly() const { return true; }
     int cursorPosition() const { return cursor_; }
     bool hasSelectedText() const { return cursor_ != anchor_; }
@@ -100,7 +102,7 @@ private:
 
     // The figure as glyphs side by side, in the line's coordinates.
     struct Run {
-        std::array<QChar, longestFigure> characters{};
+        std::array<char, longestFigure> characters{};
         std::array<quint32, longestFigure> glyphs{};
         std::array<QPointF, longestFigure> positions{};
         int count = 0;
@@ -147,7 +149,15 @@ private:
         int ratio = 0;
         QImage::Format format = QImage::Format_Invalid;
         qreal baseline = 0; // in device pixels; its fraction is the cells' own
-        QHash<int, Cell> made; // by character and 64ths of a pixel
+        std::deque<Cell> made; // keeps its cells in place as it grows
+        // Where each character's cell at each 64th of a pixel is in made; -1: not made.
+        std::array<std::array<qint16, 64>, figureCharacters> slot = unmade();
+        static std::array<std::array<qint16, 64>, figureCharacters> unmade() {
+            std::array<std::array<qint16, 64>, figureCharacters> none{};
+            for (auto& character : none)
+                character.fill(-1);
+            return none;
+        }
     };
 
     QStyleOptionFrame panelOption() const;
@@ -155,7 +165,7 @@ private:
     Glyphs& glyphs() const;
     qreal kerning(int left, int right) const;
     void measureKerning(Glyphs& found) const;
-    Run runOf(const QString& text) const;
+    Run runOf(std::string_view text) const;
     bool fits(qreal width) const;
     bool paintsGlyphsAlone() const;
     int lineLeft() const;
@@ -187,13 +197,16 @@ private:
     static bool isEditingKey(const QKeyEvent& key);
     void shareSelection() const;
     void tellSelectionChanged();
+    void tellTextChanged(const QString& before);
+    void updatePart(const QRect& part);
 
     std::optional<std::int32_t> figure_;
-    QString text_;
+    mutable std::optional<QString> text_; // made from the run when asked for
     Run run_;
     int cursor_ = 0;
     int anchor_ = 0;
     int scroll_ = 0; // how far the line is scrolled left of the contents' start
+    QRect awaitingPaint_; // asked to be repainted since the last paint
 
     mutable std::optional<Line> line_;
     std::optional<Panel> panel_;

@@ -119,34 +119,37 @@ private Q_SLOTS:
 
 void FigureFieldTest::looksLikeAStockEdit_data() {
     QTest::addColumn<int>("before");  // shown and painted first
-    QTest::addColumn<int>("figure");  // then shown
+    QTest::addColumn<QList<int>>("figures"); // then shown in turn, the screen repainted after the last
     QTest::addColumn<bool>("focused");
     QTest::addColumn<bool>("selected");
     QTest::addColumn<int>("fontPixels"); // 0: the application's font
-    QTest::newRow("figure") << 0 << 12345 << false << false << 0;
-    QTest::newRow("figure in the window's font") << 0 << 12345 << false << false << 11;
-    QTest::newRow("smallest figure") << 0 << int(-2147483647 - 1) << false << false << 11;
-    QTest::newRow("kerned pairs") << 0 << -1111 << false << false << 11;
-    QTest::newRow("kerned pairs, application font") << 0 << 11711 << false << false << 0;
-    QTest::newRow("wider than the field") << 0 << 2147483647 << false << false << 30;
-    QTest::newRow("large font") << 0 << -17 << false << false << 19;
-    QTest::newRow("focused") << 0 << 7 << true << false << 11;
-    QTest::newRow("focused with the text selected") << 0 << 2026 << true << true << 11;
+    QTest::newRow("figure") << 0 << QList<int>{12345} << false << false << 0;
+    QTest::newRow("figure in the window's font") << 0 << QList<int>{12345} << false << false << 11;
+    QTest::newRow("smallest figure") << 0 << QList<int>{int(-2147483647 - 1)} << false << false << 11;
+    QTest::newRow("kerned pairs") << 0 << QList<int>{-1111} << false << false << 11;
+    QTest::newRow("kerned pairs, application font") << 0 << QList<int>{11711} << false << false << 0;
+    QTest::newRow("wider than the field") << 0 << QList<int>{2147483647} << false << false << 30;
+    QTest::newRow("large font") << 0 << QList<int>{-17} << false << false << 19;
+    QTest::newRow("focused") << 0 << QList<int>{7} << true << false << 11;
+    QTest::newRow("focused with the text selected") << 0 << QList<int>{2026} << true << true << 11;
     // What a change repaints, and only that, must come out as a whole repaint would.
-    QTest::newRow("last digit changed") << 1234 << 1235 << false << false << 11;
-    QTest::newRow("digits carried") << 1299 << 1300 << false << false << 11;
-    QTest::newRow("one digit more") << 999 << 1000 << false << false << 11;
-    QTest::newRow("one digit fewer") << 1000 << 999 << false << false << 11;
-    QTest::newRow("sign gained") << 1 << -1 << false << false << 11;
-    QTest::newRow("wider font, kerned change") << 110 << 111 << false << false << 19;
-    QTest::newRow("change while focused") << 41 << 42 << true << false << 11;
-    QTest::newRow("change clears the selection") << 41 << 42 << true << true << 11;
-    QTest::newRow("change to a wider figure than fits") << 7 << 2147483647 << false << false << 30;
+    QTest::newRow("last digit changed") << 1234 << QList<int>{1235} << false << false << 11;
+    QTest::newRow("digits carried") << 1299 << QList<int>{1300} << false << false << 11;
+    QTest::newRow("one digit more") << 999 << QList<int>{1000} << false << false << 11;
+    QTest::newRow("one digit fewer") << 1000 << QList<int>{999} << false << false << 11;
+    QTest::newRow("sign gained") << 1 << QList<int>{-1} << false << false << 11;
+    QTest::newRow("wider font, kerned change") << 110 << QList<int>{111} << false << false << 19;
+    QTest::newRow("change while focused") << 41 << QList<int>{42} << true << false << 11;
+    QTest::newRow("change clears the selection") << 41 << QList<int>{42} << true << true << 11;
+    QTest::newRow("change to a wider figure than fits") << 7 << QList<int>{2147483647} << false << false << 30;
+    QTest::newRow("changes faster than the screen") << 1299 << QList<int>{1300, 1301, 1311} << false << false << 11;
+    QTest::newRow("changes faster than the screen, shorter") << 1000 << QList<int>{999, 1000, 998} << false << false << 11;
+    QTest::newRow("changes faster than the screen, further left") << 1234 << QList<int>{1235, 2235} << false << false << 11;
 }
 
 void FigureFieldTest::looksLikeAStockEdit() {
     QFETCH(int, before);
-    QFETCH(int, figure);
+    QFETCH(QList<int>, figures);
     QFETCH(bool, focused);
     QFETCH(bool, selected);
     QFETCH(int, fontPixels);
@@ -167,10 +170,12 @@ void FigureFieldTest::looksLikeAStockEdit() {
             QTRY_VERIFY(field->hasFocus());
         }
         fields.shown(field);
-        if (i == 0)
-            fields.stock->setText(QString::number(figure));
-        else
-            fields.figure->showFigure(figure);
+        for (int shown : figures) {
+            if (i == 0)
+                fields.stock->setText(QString::number(shown));
+            else
+                fields.figure->showFigure(shown);
+        }
         looks[i] = fields.shown(field);
     }
     if (qEnvironmentVariableIsSet("DIFF") && looks[1] != looks[0])
