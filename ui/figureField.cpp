@@ -1,5 +1,7 @@
 #include "figureField.h"
 
+#include "figureGlyphs.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -33,10 +35,6 @@ namespace {
 
 // QLineEdit's spacing between its contents rectangle and its text.
 constexpr int horizontalMargin = 2;
-
-constexpr QLatin1StringView figureCharacterSet("0123456789-");
-
-int characterIndex(char c) { return c == '-' ? 10 : c - '0'; }
 
 // The style's panel of a line edit, drawn once per look over the palette's Window colour
 // and shared by every field of the application; gone with the application.
@@ -118,7 +116,7 @@ void FigureField::showFigure(std::int32_t figure) {
     const QString before = QAccessible::isActive() ? text() : QString();
     std::array<char, longestFigure> digits{};
     const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), figure).ptr;
-    const Run shown = std::exchange(run_, runOf({digits.data(), written}));
+    const FigureRun shown = std::exchange(run_, glyphs().runOf({digits.data(), written}));
     text_.reset();
     cursor_ = anchor_ = run_.count;
     layout_.reset();
@@ -249,7 +247,7 @@ const FigureField::Line& FigureField::line() const {
     found.rect = QRect(contents.x() + horizontalMargin, 0, contents.width() - 2 * horizontalMargin,
                        metrics.height());
     // A text whose ink is taller than the font's line is centred by its ink.
-    found.inkMayBeTaller = metrics.boundingRect(QString(figureCharacterSet)).height() > metrics.height();
+    found.inkMayBeTaller = metrics.boundingRect(QStringLiteral("0123456789-")).height() > metrics.height();
     found.ascent = metrics.ascent();
     found.exactAscent = QFontMetricsF(font()).ascent();
     found.leftBearing = std::max(0, -metrics.minLeftBearing());
@@ -257,79 +255,10 @@ const FigureField::Line& FigureField::line() const {
     return line_.emplace(found);
 }
 
-FigureField::Glyphs& FigureField::glyphs() const {
-    if (glyphs_)
-        return *glyphs_;
-    auto found = std::make_unique<Glyphs>();
-    found->raw = QRawFont::fromFont(font());
-    const QList<quint32> indexes = found->raw.glyphIndexesForString(QString(figureCharacterSet));
-    const QFontMetricsF metrics(font());
-    for (int c = 0; c < figureCharacters; ++c) {
-        found->index[c] = indexes.value(c);
-        found->advance[c] = metrics.horizontalAdvance(figureCharacterSet[c]);
-        const QRectF ink = metrics.boundingRect(figureCharacterSet[c]);
-        found->inkLeft[c] = ink.left();
-        found->inkRight[c] = ink.right();
-        found->highestInk = std::min(found->highestInk, ink.top());
-        found->lowestInk = std::max(found->lowestInk, ink.bottom());
-    }
-    found->kerning.fill(std::numeric_limits<qreal>::quiet_NaN());
-    measureKerning(*found);
-    glyphs_ = std::move(found);
+const FigureGlyphs& FigureField::glyphs() const {
+    if (!glyphs_)
+        glyphs_ = std::make_unique<FigureGlyphs>(font());
     return *glyphs_;
-}
-
-// Every pair side by side, a space after each, laid out once: how far the layout moves a
-// pair's second glyph from where the first one's advance alone would put it. Pairs the
-// layout did not give one glyph a character are left to be asked one by one.
-void FigureField::measureKerning(Glyphs& found) const {
-    QString pairs;
-    for (QChar left : figureCharacterSet)
-        for (QChar right : figureCharacterSet)
-            pairs += QString(left) + right + QLatin1Char(' ');
-    QTextLayout layout(pairs, font());
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    QList<QPointF> positions;
-    for (const QGlyphRun& run : layout.glyphRuns())
-        positions += run.positions();
-    if (positions.size() != pairs.size())
-        return;
-    for (int pair = 0; pair < figureCharacters * figureCharacters; ++pair) {
-        const qreal first = positions[3 * pair].x();
-        found.kerning[pair] = positions[3 * pair + 1].x() - first - found.advance[pair / figureCharacters];
-    }
-}
-
-// How far the font moves the right character of a pair from where its advance alone would
-// put it, as the text's layout would.
-qreal FigureField::kerning(int left, int right) const {
-    Glyphs& found = glyphs();
-    qreal& kern = found.kerning[left * figureCharacters + right];
-    if (std::isnan(kern)) {
-        const QString pair = QString(figureCharacterSet[left]) + figureCharacterSet[right];
-        kern = QFontMetricsF(font()).horizontalAdvance(pair) - found.advance[left] - found.advance[right];
-    }
-    return kern;
-}
-
-FigureField::Run FigureField::runOf(std::string_view text) const {
-    const Glyphs& found = glyphs();
-    Run run;
-    run.count = static_cast<int>(text.size());
-    qreal x = 0;
-    for (int i = 0; i < run.count; ++i) {
-        const int c = characterIndex(text[i]);
-        if (i > 0)
-            x += kerning(characterIndex(text[i - 1]), c);
-        run.characters[i] = text[i];
-        run.glyphs[i] = found.index[c];
-        run.positions[i] = QPointF(x, 0);
-        x += found.advance[c];
-    }
-    run.width = x;
-    return run;
 }
 
 // As QLineEdit decides whether its text needs scrolling.
@@ -358,17 +287,16 @@ int FigureField::lineTop() const {
 int FigureField::glyphsLeft() const { return line().rect.x(); }
 
 // The pixels a glyph of the run may touch, smoothing included, across the field.
-std::pair<int, int> FigureField::inkOf(const Run& run, int glyph) const {
-    const Glyphs& found = *glyphs_;
-    const int c = characterIndex(run.characters[glyph]);
+std::pair<int, int> FigureField::inkOf(const FigureRun& run, int glyph) const {
+    const int c = figureCharacterIndex(run.characters[glyph]);
     const qreal x = glyphsLeft() + run.positions[glyph].x();
-    return {static_cast<int>(std::floor(x + found.inkLeft[c])) - 1,
-            static_cast<int>(std::ceil(x + found.inkRight[c])) + 1};
+    return {static_cast<int>(std::floor(x + glyphs_->inkLeft(c))) - 1,
+            static_cast<int>(std::ceil(x + glyphs_->inkRight(c))) + 1};
 }
 
 // Where one run differs from the other: from the first glyph that differs to the end of
 // the longer run, as far as the ink of either reaches.
-QRect FigureField::changedPart(const Run& before, const Run& after) const {
+QRect FigureField::changedPart(const FigureRun& before, const FigureRun& after) const {
     int first = 0;
     while (first < std::min(before.count, after.count) && before.glyphs[first] == after.glyphs[first] &&
            before.positions[first] == after.positions[first])
@@ -377,7 +305,7 @@ QRect FigureField::changedPart(const Run& before, const Run& after) const {
         return {};
     int left = std::numeric_limits<int>::max();
     int right = std::numeric_limits<int>::min();
-    for (const Run* run : {&before, &after})
+    for (const FigureRun* run : {&before, &after})
         for (int glyph = first; glyph < run->count; ++glyph) {
             const auto [from, to] = inkOf(*run, glyph);
             left = std::min(left, from);
@@ -387,10 +315,9 @@ QRect FigureField::changedPart(const Run& before, const Run& after) const {
     QRect part(QPoint(left, at.contents.top()), QPoint(right, at.contents.bottom()));
     // Within the panel's paper where the ink stays on it: repainted with its colour alone.
     if (panel_ && !panel_->paper.isEmpty()) {
-        const Glyphs& found = glyphs();
         const qreal baseline = lineTop() + at.exactAscent;
-        const int inkTop = static_cast<int>(std::floor(baseline + found.highestInk)) - 1;
-        const int inkBottom = static_cast<int>(std::ceil(baseline + found.lowestInk)) + 1;
+        const int inkTop = static_cast<int>(std::floor(baseline + glyphs().highestInk())) - 1;
+        const int inkBottom = static_cast<int>(std::ceil(baseline + glyphs().lowestInk())) + 1;
         if (inkTop >= panel_->paper.top() && inkBottom <= panel_->paper.bottom()) {
             part.setTop(panel_->paper.top());
             part.setBottom(panel_->paper.bottom());
@@ -480,7 +407,7 @@ void FigureField::drawGlyphs(QPainter& painter, const QRect& exposed) {
     if (!at.contents.contains(QRect(at.rect.x(), top, at.rect.width(), at.rect.height())))
         painter.setClipRect(at.contents);
     QGlyphRun glyphs;
-    glyphs.setRawFont(glyphs_->raw);
+    glyphs.setRawFont(glyphs_->rawFont());
     glyphs.setRawData(run_.glyphs.data() + first, run_.positions.data() + first, end - first);
     painter.setPen(palette().color(QPalette::Text));
     // Where the laid-out line puts its baseline: its ascent need not be whole.
@@ -491,13 +418,13 @@ void FigureField::drawGlyphs(QPainter& painter, const QRect& exposed) {
 // is known to hold all of its glyph's ink, no two cells meet and all stand on the paper.
 // Nothing is drawn otherwise.
 bool FigureField::drawCells(QPainter& painter, int first, int end) {
-    Cells* cells = cellsFor(painter, (lineTop() + line().exactAscent) * painter.device()->devicePixelRatioF());
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const qreal baseline = (lineTop() + line().exactAscent) * ratio;
+    FigureCells* cells = cellsFor(painter, baseline - std::floor(baseline));
     if (!cells)
         return false;
-    const int ratio = cells->ratio;
     const QRect paper(panel_->paper.topLeft() * ratio, panel_->paper.size() * ratio);
-    const int baseline = static_cast<int>(std::floor(cells->baseline));
-    std::array<std::pair<const Cell*, QRect>, longestFigure> placed;
+    std::array<std::pair<const FigureCell*, QRect>, longestFigure> placed;
     int previousRight = std::numeric_limits<int>::min();
     for (int glyph = first; glyph < end; ++glyph) {
         const qreal x = (glyphsLeft() + run_.positions[glyph].x()) * ratio;
@@ -505,8 +432,10 @@ bool FigureField::drawCells(QPainter& painter, int first, int end) {
         const qreal sixtyFourths = (x - whole) * 64;
         if (sixtyFourths != std::floor(sixtyFourths))
             return false;
-        const Cell& cell = cellOf(*cells, characterIndex(run_.characters[glyph]), static_cast<int>(sixtyFourths));
-        const QRect box(QPoint(static_cast<int>(whole), baseline) + cell.offset, cell.image.size());
+        const FigureCell& cell =
+            cells->cell(figureCharacterIndex(run_.characters[glyph]), static_cast<int>(sixtyFourths));
+        const QRect box(QPoint(static_cast<int>(whole), static_cast<int>(std::floor(baseline))) + cell.offset,
+                        cell.image.size());
         if (!cell.usable || (!cell.image.isNull() && (box.left() <= previousRight || !paper.contains(box))))
             return false;
         if (!cell.image.isNull())
@@ -519,81 +448,22 @@ bool FigureField::drawCells(QPainter& painter, int first, int end) {
     return true;
 }
 
-// The cells for what the field now paints on, begun anew when that changed. Only for
-// whole device pixel ratios, at which a cell lands on the very pixels its glyph would.
-FigureField::Cells* FigureField::cellsFor(const QPainter& painter, qreal baseline) {
+// The cells for what the field now paints on, begun anew when that changed (a new font
+// comes with an event, which drops them). Only for whole device pixel ratios, at which a
+// cell lands on whole pixels as its glyph does.
+FigureCells* FigureField::cellsFor(const QPainter& painter, qreal baselineFraction) {
     const QPaintDevice* device = painter.paintEngine()->paintDevice();
-    const auto* image = device->devType() == QInternal::Image ? static_cast<const QImage*>(device) : nullptr;
     const qreal ratio = painter.device()->devicePixelRatioF();
-    if (!image || !panel_ || panel_->paper.isEmpty() || ratio != std::floor(ratio))
+    if (device->devType() != QInternal::Image || !panel_ || panel_->paper.isEmpty() || ratio != std::floor(ratio))
         return nullptr;
-    const QRgb ink = palette().color(QPalette::Text).rgba();
-    const QRgb paper = panel_->paperColour.rgba();
+    const FigureCells::Look look{palette().color(QPalette::Text).rgba(), panel_->paperColour.rgba(),
+                                 static_cast<int>(ratio), static_cast<const QImage*>(device)->format(),
+                                 baselineFraction};
     // A window needs a few dozen: its figures' characters at the fractions in use.
     constexpr qsizetype mostCells = 128;
-    // A new font comes with an event, which drops the cells.
-    // The baseline's fraction of a pixel shapes the glyphs as its whole pixels do not.
-    if (!cells_ || cells_->ink != ink || cells_->paper != paper || cells_->ratio != static_cast<int>(ratio) ||
-        cells_->format != image->format() || cells_->baseline - std::floor(cells_->baseline) != baseline - std::floor(baseline) ||
-        cells_->made.size() >= mostCells)
-        cells_ = std::make_unique<Cells>(Cells{ink, paper, static_cast<int>(ratio), image->format(), baseline, {}});
-    cells_->baseline = baseline;
+    if (!cells_ || cells_->look() != look || cells_->size() >= mostCells)
+        cells_ = std::make_unique<FigureCells>(glyphs(), look);
     return cells_.get();
-}
-
-// The smallest rectangle holding every pixel unlike the image's top left one.
-QRect FigureField::inkWithin(const QImage& image) {
-    const QImage pixels = image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb paper = pixels.pixel(0, 0);
-    int left = pixels.width(), right = -1, top = pixels.height(), bottom = -1;
-    for (int y = 0; y < pixels.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        for (int x = 0; x < pixels.width(); ++x)
-            if (row[x] != paper) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = y;
-            }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-// The character drawn alone on the paper at the fraction of a pixel, cut to its ink.
-const FigureField::Cell& FigureField::cellOf(Cells& cells, int character, int sixtyFourths) const {
-    qint16& slot = cells.slot[character][sixtyFourths];
-    if (slot >= 0)
-        return cells.made[slot];
-    const Glyphs& found = glyphs();
-    const QFontMetrics metrics = fontMetrics();
-    const int ratio = cells.ratio;
-    constexpr int margin = 4; // device pixels around where any ink could land
-    const int ascent = metrics.ascent() * ratio;
-    QImage probe(qCeil(found.advance[character] * ratio) + 2 * margin + 1,
-                 (metrics.ascent() + metrics.descent()) * ratio + 2 * margin, cells.format);
-    probe.setDevicePixelRatio(ratio);
-    probe.fill(cells.paper);
-    QPainter painter(&probe);
-    painter.setPen(QColor::fromRgba(cells.ink));
-    const quint32 glyph = found.index[character];
-    const QPointF origin;
-    QGlyphRun run;
-    run.setRawFont(found.raw);
-    run.setRawData(&glyph, &origin, 1);
-    const qreal baselineFraction = cells.baseline - std::floor(cells.baseline);
-    painter.drawGlyphRun(QPointF(margin + sixtyFourths / 64.0, margin + ascent + baselineFraction) / ratio, run);
-    painter.end();
-    const QRect ink = inkWithin(probe);
-    Cell cell;
-    cell.usable = ink.isNull() || probe.rect().adjusted(1, 1, -1, -1).contains(ink);
-    if (!ink.isNull()) {
-        cell.image = probe.copy(ink);
-        cell.image.setDevicePixelRatio(ratio);
-        cell.offset = ink.topLeft() - QPoint(margin, margin + ascent);
-    }
-    slot = static_cast<qint16>(cells.made.size());
-    cells.made.push_back(cell);
-    return cells.made.back();
 }
 
 // The text as QLineEdit draws it: laid out, scrolled to keep the caret in view, the
@@ -859,10 +729,10 @@ void FigureField::changeEvent(QEvent* event) {
     case QEvent::LayoutDirectionChange:
         line_.reset();
         panel_.reset();
-        cells_.reset();
+        cells_.reset(); // before the glyphs it draws
         glyphs_.reset();
         layout_.reset();
-        run_ = runOf({run_.characters.data(), static_cast<std::size_t>(run_.count)});
+        run_ = glyphs().runOf({run_.characters.data(), static_cast<std::size_t>(run_.count)});
         update();
         break;
     default:

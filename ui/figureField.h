@@ -4,31 +4,27 @@
 // and Tab, passes on the keys it has no use for, lets its text be selected with the mouse
 // and the keyboard and copied, offers Copy and Select All in its context menu, and reads
 // as a read-only text. It is no editor, though, so a new figure costs little: the glyphs
-// of the ten digits and the minus sign are looked up once per font, the style's panel is
-// drawn once per look and kept, and only the part of the line that changed is repainted.
+// of the ten digits and the minus sign are looked up once per font and kept drawn
+// (ui/figureGlyphs.h), the style's panel is drawn once per look and kept, and only the
+// part of the line that changed is repainted.
 //
 // The field must stand on a plain background of its palette's Window colour.
 
+#include "figureGlyphs.h"
+
 #include <QBasicTimer>
 #include <QColor>
-#include <QFont>
-#include <QHash>
-#include <QImage>
 #include <QPalette>
 #include <QPixmap>
 #include <QPoint>
-#include <QRawFont>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
-#include <array>
-#include <utility>
-#include <deque>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string_view>
+#include <utility>
 
 class QMenu;
 class QStyleOptionFrame;
@@ -83,32 +79,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // A figure's characters: the ten digits and the minus sign.
-    static constexpr int figureCharacters = 11;
-    static constexpr int longestFigure = 11; // "-2147483648"
-
-    // The glyph of each figure character in the field's font, how far it advances and how
-    // far each pair is kerned: what laying the text out would give, found once per font.
-    struct Glyphs {
-        QRawFont raw;
-        std::array<quint32, figureCharacters> index{};
-        std::array<qreal, figureCharacters> advance{};
-        std::array<qreal, figureCharacters> inkLeft{};  // where its ink starts and ends,
-        std::array<qreal, figureCharacters> inkRight{}; // from where the glyph is put,
-        qreal highestInk = 0; // and how far any reaches above and below the baseline
-        qreal lowestInk = 0;
-        std::array<qreal, figureCharacters * figureCharacters> kerning{}; // NaN: not yet asked
-    };
-
-    // The figure as glyphs side by side, in the line's coordinates.
-    struct Run {
-        std::array<char, longestFigure> characters{};
-        std::array<quint32, longestFigure> glyphs{};
-        std::array<QPointF, longestFigure> positions{};
-        int count = 0;
-        qreal width = 0;
-    };
-
     // Where the text lies, from the style and the font, kept until either changes.
     struct Line {
         QRect contents;   // what the text is clipped to
@@ -136,51 +106,22 @@ private:
         QColor paperColour;
     };
 
-    // A figure character as drawn at one fraction of a pixel on the panel's paper: the box
-    // of its ink, from the whole pixel where the glyph is put and from the baseline.
-    struct Cell {
-        QImage image; // null when it has no ink
-        QPoint offset;
-        bool usable = true; // false: its ink could not be told apart from the paper's edge
-    };
-    // The cells made for one look of the text; a handful of fractions per character in use.
-    struct Cells {
-        QRgb ink = 0, paper = 0;
-        int ratio = 0;
-        QImage::Format format = QImage::Format_Invalid;
-        qreal baseline = 0; // in device pixels; its fraction is the cells' own
-        std::deque<Cell> made; // keeps its cells in place as it grows
-        // Where each character's cell at each 64th of a pixel is in made; -1: not made.
-        std::array<std::array<qint16, 64>, figureCharacters> slot = unmade();
-        static std::array<std::array<qint16, 64>, figureCharacters> unmade() {
-            std::array<std::array<qint16, 64>, figureCharacters> none{};
-            for (auto& character : none)
-                character.fill(-1);
-            return none;
-        }
-    };
-
     QStyleOptionFrame panelOption() const;
     const Line& line() const;
-    Glyphs& glyphs() const;
-    qreal kerning(int left, int right) const;
-    void measureKerning(Glyphs& found) const;
-    Run runOf(std::string_view text) const;
+    const FigureGlyphs& glyphs() const;
     bool fits(qreal width) const;
     bool paintsGlyphsAlone() const;
     int lineLeft() const;
     int lineTop() const;
     int glyphsLeft() const;
-    QRect changedPart(const Run& before, const Run& after) const;
-    std::pair<int, int> inkOf(const Run& run, int glyph) const;
+    QRect changedPart(const FigureRun& before, const FigureRun& after) const;
+    std::pair<int, int> inkOf(const FigureRun& run, int glyph) const;
 
     void drawPanel(QPainter& painter, const QRect& exposed);
     static void findPaper(Panel& panel, const QRect& contents);
     void drawGlyphs(QPainter& painter, const QRect& exposed);
     bool drawCells(QPainter& painter, int first, int end);
-    Cells* cellsFor(const QPainter& painter, qreal baseline);
-    const Cell& cellOf(Cells& cells, int character, int sixtyFourths) const;
-    static QRect inkWithin(const QImage& image);
+    FigureCells* cellsFor(const QPainter& painter, qreal baselineFraction);
     void drawLaidOut(QPainter& painter);
     QTextLayout& layout() const;
     void scrollToCursor(int naturalWidth);
@@ -202,7 +143,7 @@ private:
 
     std::optional<std::int32_t> figure_;
     mutable std::optional<QString> text_; // made from the run when asked for
-    Run run_;
+    FigureRun run_;
     int cursor_ = 0;
     int anchor_ = 0;
     int scroll_ = 0; // how far the line is scrolled left of the contents' start
@@ -210,8 +151,8 @@ private:
 
     mutable std::optional<Line> line_;
     std::optional<Panel> panel_;
-    mutable std::unique_ptr<Cells> cells_;
-    mutable std::unique_ptr<Glyphs> glyphs_;
+    std::unique_ptr<FigureCells> cells_;
+    mutable std::unique_ptr<FigureGlyphs> glyphs_;
     mutable std::unique_ptr<QTextLayout> layout_;
 
     QBasicTimer tripleClick_;
