@@ -352,9 +352,10 @@ void FigureField::drawPanel(QPainter& painter, const QRect& exposed) {
         const QPixmap& pixmap = PanelCache::panel(option, ratio, *this);
         panel_ = Panel{state, pixmap, {}, {}};
         findPaper(*panel_, line().contents);
+        cells_.reset(); // drawn on the old panel's paper, in its palette
     }
     if (panel_->paper.contains(exposed))
-        painter.fillRect(exposed, panel_->paperColour);
+        painter.fillRect(exposed, panel_->paperBrush);
     else
         painter.drawPixmap(QPoint(0, 0), panel_->pixmap);
 }
@@ -389,7 +390,7 @@ void FigureField::findPaper(Panel& panel, const QRect& contents) {
     const QRect inside(QPoint(qCeil(paper.left() / ratio), qCeil(paper.top() / ratio)),
                        QPoint(qFloor((paper.right() + 1) / ratio) - 1, qFloor((paper.bottom() + 1) / ratio) - 1));
     panel.paper = inside;
-    panel.paperColour = QColor::fromRgb(colour);
+    panel.paperBrush = QBrush(QColor::fromRgb(colour));
 }
 
 // Only the glyphs whose ink reaches into what is repainted.
@@ -449,20 +450,24 @@ bool FigureField::drawCells(QPainter& painter, int first, int end) {
 }
 
 // The cells for what the field now paints on, begun anew when that changed (a new font
-// comes with an event, which drops them). Only for whole device pixel ratios, at which a
-// cell lands on whole pixels as its glyph does.
+// comes with an event, a new palette or ratio with a new panel, each of which drops
+// them). Only for whole device pixel ratios, at which a cell lands on whole pixels as its
+// glyph does.
 FigureCells* FigureField::cellsFor(const QPainter& painter, qreal baselineFraction) {
     const QPaintDevice* device = painter.paintEngine()->paintDevice();
     const qreal ratio = painter.device()->devicePixelRatioF();
     if (device->devType() != QInternal::Image || !panel_ || panel_->paper.isEmpty() || ratio != std::floor(ratio))
         return nullptr;
-    const FigureCells::Look look{palette().color(QPalette::Text).rgba(), panel_->paperColour.rgba(),
-                                 static_cast<int>(ratio), static_cast<const QImage*>(device)->format(),
-                                 baselineFraction};
+    const QImage::Format format = static_cast<const QImage*>(device)->format();
     // A window needs a few dozen: its figures' characters at the fractions in use.
     constexpr qsizetype mostCells = 128;
-    if (!cells_ || cells_->look() != look || cells_->size() >= mostCells)
-        cells_ = std::make_unique<FigureCells>(glyphs(), look);
+    // The panel's look holds the rest of the cells' look: a new one drops them.
+    if (cells_ && cells_->look().format == format && cells_->look().baselineFraction == baselineFraction &&
+        cells_->size() < mostCells)
+        return cells_.get();
+    const FigureCells::Look look{palette().color(QPalette::Text).rgba(), panel_->paperBrush.color().rgba(),
+                                 static_cast<int>(ratio), format, baselineFraction};
+    cells_ = std::make_unique<FigureCells>(glyphs(), look);
     return cells_.get();
 }
 

@@ -13,7 +13,7 @@
 #include "figureGlyphs.h"
 
 #include <QBasicTimer>
-#include <QColor>
+#include <QBrush>
 #include <QPalette>
 #include <QPixmap>
 #include <QPoint>
@@ -103,7 +103,7 @@ private:
         PanelState state;
         QPixmap pixmap;
         QRect paper;        // where it shows one plain colour, inside its frame
-        QColor paperColour;
+        QBrush paperBrush;
     };
 
     QStyleOptionFrame panelOption() const;

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void initTestCase() { vantor::ui::installWindowlessAccessibility(); }
     void looksLikeAStockEdit_data();
     void looksLikeAStockEdit();
+    void followsANewPalette();
     void showsTheFigureInDecimal_data();
     void showsTheFigureInDecimal();
     void aNewFigureClearsTheSelection();
@@ -185,6 +186,26 @@ void FigureFieldTest::looksLikeAStockEdit() {
                 row += looks[0].pixel(x, y) == looks[1].pixel(x, y) ? '.' : 'X';
             qDebug().noquote() << row;
         }
+    QCOMPARE(looks[1], looks[0]);
+}
+
+// Figures kept drawn in one colour must not come back in it.
+void FigureFieldTest::followsANewPalette() {
+    SideBySide fields;
+    fields.show(1234);
+    fields.shown(fields.figure);
+    QPalette red = fields.window.palette();
+    red.setColor(QPalette::Text, Qt::red);
+    red.setColor(QPalette::Base, Qt::yellow);
+    QImage looks[2];
+    for (int i = 0; i < 2; ++i) {
+        fields.field(i)->setPalette(red);
+        if (i == 0)
+            fields.stock->setText(QStringLiteral("1235"));
+        else
+            fields.figure->showFigure(1235);
+        looks[i] = fields.shown(fields.field(i));
+    }
     QCOMPARE(looks[1], looks[0]);
 }
 
