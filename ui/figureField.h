@@ -151,8 +151,8 @@ private:
 
     mutable std::optional<Line> line_;
     std::optional<Panel> panel_;
-    std::unique_ptr<FigureCells> cells_;
     mutable std::unique_ptr<FigureGlyphs> glyphs_;
+    std::unique_ptr<FigureCells> cells_; // drawn from glyphs_, so gone before them
     mutable std::unique_ptr<QTextLayout> layout_;
 
     QBasicTimer tripleClick_;
