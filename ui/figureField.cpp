@@ -87,6 +87,20 @@ private:
     QHash<Look, QPixmap> looks_;
 };
 
+// Whether Left and Right first shrink a selection to its end, as most desktops' keyboard
+// conventions have it (Windows' does not). Only Qt knows the convention in force; a stock
+// edit is asked once.
+bool arrowsEndSelectionFirst() {
+    static const bool endFirst = [] {
+        QLineEdit probe(QStringLiteral("123"));
+        probe.setSelection(0, 1);
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(&probe, &right);
+        return probe.cursorPosition() == 1;
+    }();
+    return endFirst;
+}
+
 // A shortcut shown beside a context menu entry, where the desktop shows them.
 QString shortcutText(QKeySequence::StandardKey key) {
     if (QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus) ||
@@ -615,9 +629,9 @@ bool FigureField::moveByKey(const QKeyEvent& key) {
     else if (key.matches(K::SelectEndOfLine) || key.matches(K::SelectEndOfBlock))
         moveCursor(size, true);
     else if (key.matches(K::MoveToNextChar))
-        moveCursor(cursor_ + 1, false);
+        moveCursor(hasSelectedText() && arrowsEndSelectionFirst() ? std::max(cursor_, anchor_) : cursor_ + 1, false);
     else if (key.matches(K::MoveToPreviousChar))
-        moveCursor(cursor_ - 1, false);
+        moveCursor(hasSelectedText() && arrowsEndSelectionFirst() ? std::min(cursor_, anchor_) : cursor_ - 1, false);
     else if (key.matches(K::SelectNextChar))
         moveCursor(cursor_ + 1, true);
     else if (key.matches(K::SelectPreviousChar))

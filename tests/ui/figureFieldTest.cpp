@@ -62,8 +62,10 @@ struct SideBySide {
         stock->setText(QString::number(figureShown));
         figure->showFigure(figureShown);
         window.show();
-        if (!QTest::qWaitForWindowActive(&window))
-            qFatal("the window did not become active");
+        // Without a window manager an X server makes no window active.
+        window.activateWindow();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the window was not shown");
     }
 
     QWidget* field(int i) const { return i == 0 ? static_cast<QWidget*>(stock) : figure; }
