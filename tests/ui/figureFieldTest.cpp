@@ -97,6 +97,19 @@ int xBefore(const QWidget& field, const QString& text, int position) {
     return 3 + 2 + QFontMetrics(field.font()).horizontalAdvance(text.left(position));
 }
 
+// Where two pictures of one size differ, as rows of '.' and 'X', for a failure's message.
+QString differences(const QImage& shown, const QImage& expected) {
+    if (shown.size() != expected.size())
+        return QStringLiteral("sizes differ");
+    QString map = QStringLiteral("the pixels marked X differ:");
+    for (int y = 0; y < shown.height(); ++y) {
+        map += QLatin1Char('\n');
+        for (int x = 0; x < shown.width(); ++x)
+            map += shown.pixel(x, y) == expected.pixel(x, y) ? QLatin1Char('.') : QLatin1Char('X');
+    }
+    return map;
+}
+
 } // namespace
 
 class FigureFieldTest : public QObject {
@@ -181,14 +194,7 @@ void FigureFieldTest::looksLikeAStockEdit() {
         }
         looks[i] = fields.shown(field);
     }
-    if (qEnvironmentVariableIsSet("DIFF") && looks[1] != looks[0])
-        for (int y = 0; y < looks[0].height(); ++y) {
-            QString row;
-            for (int x = 0; x < looks[0].width(); ++x)
-                row += looks[0].pixel(x, y) == looks[1].pixel(x, y) ? '.' : 'X';
-            qDebug().noquote() << row;
-        }
-    QCOMPARE(looks[1], looks[0]);
+    QVERIFY2(looks[1] == looks[0], qPrintable(differences(looks[1], looks[0])));
 }
 
 // Figures kept drawn in one colour must not come back in it.
@@ -208,7 +214,7 @@ void FigureFieldTest::followsANewPalette() {
             fields.figure->showFigure(1235);
         looks[i] = fields.shown(fields.field(i));
     }
-    QCOMPARE(looks[1], looks[0]);
+    QVERIFY2(looks[1] == looks[0], qPrintable(differences(looks[1], looks[0])));
 }
 
 void FigureFieldTest::showsTheFigureInDecimal_data() {
