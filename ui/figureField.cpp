@@ -228,7 +228,6 @@ QVariant FigureField::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 bool FigureField::event(QEvent* event) {
-    // The keys the field answers are its own, not the window's shortcuts.
     if (event->type() == QEvent::ShortcutOverride && isFieldKey(static_cast<const QKeyEvent&>(*event))) {
         event->accept();
         return true;
@@ -258,8 +257,9 @@ const FigureField::Line& FigureField::line() const {
     const QFontMetrics metrics = fontMetrics();
     Line found;
     found.contents = contents;
-    found.rect = QRect(contents.x() + horizontalMargin, 0, contents.width() - 2 * horizontalMargin,
-                       metrics.height());
+    found.left = contents.x() + horizontalMargin;
+    found.width = contents.width() - 2 * horizontalMargin;
+    found.height = metrics.height();
     // A text whose ink is taller than the font's line is centred by its ink.
     found.inkMayBeTaller = metrics.boundingRect(QStringLiteral("0123456789-")).height() > metrics.height();
     found.ascent = metrics.ascent();
@@ -278,7 +278,7 @@ const FigureGlyphs& FigureField::glyphs() const {
 // As QLineEdit decides whether its text needs scrolling.
 bool FigureField::fits(qreal width) const {
     const Line& at = line();
-    return at.leftBearing + qRound(width) + 1 + at.rightBearing <= at.rect.width();
+    return at.leftBearing + qRound(width) + 1 + at.rightBearing <= at.width;
 }
 
 // Unselected, unscrolled, left to right: the glyphs drawn over the panel are the whole
@@ -287,18 +287,18 @@ bool FigureField::paintsGlyphsAlone() const {
     return !hasSelectedText() && layoutDirection() == Qt::LeftToRight && fits(run_.width);
 }
 
-int FigureField::lineLeft() const { return line().rect.x() - scroll_; }
+int FigureField::lineLeft() const { return line().left - scroll_; }
 
 // Where QLineEdit puts its line: centred vertically, by the text's ink if that is taller.
 int FigureField::lineTop() const {
     const Line& at = line();
-    const int height = at.inkMayBeTaller ? std::max(at.rect.height(), fontMetrics().boundingRect(text()).height())
-                                         : at.rect.height();
+    const int height = at.inkMayBeTaller ? std::max(at.height, fontMetrics().boundingRect(text()).height())
+                                         : at.height;
     return at.contents.y() + (at.contents.height() - height + 1) / 2;
 }
 
 // Where QLineEdit starts a text that fits, left to right.
-int FigureField::glyphsLeft() const { return line().rect.x(); }
+int FigureField::glyphsLeft() const { return line().left; }
 
 // The pixels a glyph of the run may touch, smoothing included, across the field.
 std::pair<int, int> FigureField::inkOf(const FigureRun& run, int glyph) const {
@@ -349,7 +349,7 @@ void FigureField::paintEvent(QPaintEvent* event) {
         drawLaidOut(painter);
         return;
     }
-    scroll_ = line().rect.x() - glyphsLeft();
+    scroll_ = 0; // a text that fits starts where the line does
     drawGlyphs(painter, event->rect());
 }
 
@@ -419,7 +419,7 @@ void FigureField::drawGlyphs(QPainter& painter, const QRect& exposed) {
         return;
     const Line& at = line();
     const int top = lineTop();
-    if (!at.contents.contains(QRect(at.rect.x(), top, at.rect.width(), at.rect.height())))
+    if (!at.contents.contains(QRect(at.left, top, at.width, at.height)))
         painter.setClipRect(at.contents);
     QGlyphRun glyphs;
     glyphs.setRawFont(glyphs_->rawFont());
@@ -525,7 +525,7 @@ QTextLayout& FigureField::layout() const {
 // the caret, and no further than its end.
 void FigureField::scrollToCursor(int naturalWidth) {
     const Line& at = line();
-    const int width = at.rect.width();
+    const int width = at.width;
     const int caret = qRound(layout().lineAt(0).cursorToX(cursor_));
     if (at.leftBearing + naturalWidth <= width)
         scroll_ = layoutDirection() == Qt::RightToLeft ? naturalWidth - width + 1 : 0;
@@ -547,7 +547,7 @@ int FigureField::cursorX(int position) const { return lineLeft() + qRound(layout
 
 QRect FigureField::cursorRect() const {
     const Line& at = line();
-    return QRect(cursorX(cursor_), lineTop(), 1, at.rect.height());
+    return QRect(cursorX(cursor_), lineTop(), 1, at.height);
 }
 
 void FigureField::moveCursor(int position, bool extendSelection) {
@@ -604,49 +604,43 @@ void FigureField::shareSelection() const {
 
 // ---- input ---------------------------------------------------------------------------
 
-bool FigureField::isFieldKey(const QKeyEvent& key) {
-    using K = QKeySequence;
-    for (K::StandardKey known : {K::Copy, K::SelectAll, K::MoveToNextChar, K::MoveToPreviousChar,
-                                 K::SelectNextChar, K::SelectPreviousChar, K::MoveToNextWord,
-                                 K::MoveToPreviousWord, K::SelectNextWord, K::SelectPreviousWord,
-                                 K::MoveToStartOfLine, K::MoveToEndOfLine, K::MoveToStartOfBlock,
-                                 K::MoveToEndOfBlock, K::SelectStartOfLine, K::SelectEndOfLine,
-                                 K::SelectStartOfBlock, K::SelectEndOfBlock})
-        if (key.matches(known))
-            return true;
-    return false;
+// The keys the field answers itself, rather than the window's shortcuts.
+bool FigureField::isFieldKey(const QKeyEvent& key) const {
+    return key.matches(QKeySequence::Copy) || key.matches(QKeySequence::SelectAll) || caretMoveFor(key);
 }
 
-bool FigureField::moveByKey(const QKeyEvent& key) {
+// Where a key moves the caret, and whether it extends the selection there.
+std::optional<FigureField::CaretMove> FigureField::caretMoveFor(const QKeyEvent& key) const {
     using K = QKeySequence;
-    const int size = run_.count;
-    if (key.matches(K::MoveToStartOfLine) || key.matches(K::MoveToStartOfBlock))
-        moveCursor(0, false);
-    else if (key.matches(K::MoveToEndOfLine) || key.matches(K::MoveToEndOfBlock))
-        moveCursor(size, false);
-    else if (key.matches(K::SelectStartOfLine) || key.matches(K::SelectStartOfBlock))
-        moveCursor(0, true);
-    else if (key.matches(K::SelectEndOfLine) || key.matches(K::SelectEndOfBlock))
-        moveCursor(size, true);
-    else if (key.matches(K::MoveToNextChar))
-        moveCursor(hasSelectedText() && arrowsEndSelectionFirst() ? std::max(cursor_, anchor_) : cursor_ + 1, false);
-    else if (key.matches(K::MoveToPreviousChar))
-        moveCursor(hasSelectedText() && arrowsEndSelectionFirst() ? std::min(cursor_, anchor_) : cursor_ - 1, false);
-    else if (key.matches(K::SelectNextChar))
-        moveCursor(cursor_ + 1, true);
-    else if (key.matches(K::SelectPreviousChar))
-        moveCursor(cursor_ - 1, true);
-    else if (key.matches(K::MoveToNextWord))
-        moveCursor(wordEndAfter(cursor_), false);
-    else if (key.matches(K::MoveToPreviousWord))
-        moveCursor(wordStartBefore(cursor_), false);
-    else if (key.matches(K::SelectNextWord))
-        moveCursor(wordEndAfter(cursor_), true);
-    else if (key.matches(K::SelectPreviousWord))
-        moveCursor(wordStartBefore(cursor_), true);
-    else
-        return false;
-    return true;
+    const auto is = [&key](K::StandardKey first, K::StandardKey second) {
+        return key.matches(first) || key.matches(second);
+    };
+    const bool endsSelection = hasSelectedText() && arrowsEndSelectionFirst();
+    if (is(K::MoveToStartOfLine, K::MoveToStartOfBlock))
+        return CaretMove{0, false};
+    if (is(K::MoveToEndOfLine, K::MoveToEndOfBlock))
+        return CaretMove{run_.count, false};
+    if (is(K::SelectStartOfLine, K::SelectStartOfBlock))
+        return CaretMove{0, true};
+    if (is(K::SelectEndOfLine, K::SelectEndOfBlock))
+        return CaretMove{run_.count, true};
+    if (key.matches(K::MoveToNextChar))
+        return CaretMove{endsSelection ? std::max(cursor_, anchor_) : cursor_ + 1, false};
+    if (key.matches(K::MoveToPreviousChar))
+        return CaretMove{endsSelection ? std::min(cursor_, anchor_) : cursor_ - 1, false};
+    if (key.matches(K::SelectNextChar))
+        return CaretMove{cursor_ + 1, true};
+    if (key.matches(K::SelectPreviousChar))
+        return CaretMove{cursor_ - 1, true};
+    if (key.matches(K::MoveToNextWord))
+        return CaretMove{wordEndAfter(cursor_), false};
+    if (key.matches(K::MoveToPreviousWord))
+        return CaretMove{wordStartBefore(cursor_), false};
+    if (key.matches(K::SelectNextWord))
+        return CaretMove{wordEndAfter(cursor_), true};
+    if (key.matches(K::SelectPreviousWord))
+        return CaretMove{wordStartBefore(cursor_), true};
+    return std::nullopt;
 }
 
 // The keys that would change an editable text: a read-only edit takes them and does
@@ -666,7 +660,9 @@ void FigureField::keyPressEvent(QKeyEvent* event) {
         selectAll();
     else if (event->matches(QKeySequence::Copy))
         copy();
-    else if (!moveByKey(*event) && !isEditingKey(*event)) {
+    else if (const auto move = caretMoveFor(*event))
+        moveCursor(move->to, move->extend);
+    else if (!isEditingKey(*event)) {
         // Everything else is the window's: help, counting, the buttons' Return.
         event->ignore();
         return;

@@ -82,7 +82,9 @@ private:
     // Where the text lies, from the style and the font, kept until either changes.
     struct Line {
         QRect contents;   // what the text is clipped to
-        QRect rect;       // the line within it, but for its top (lineTop)
+        int left = 0;     // the line within it, whose top is lineTop()
+        int width = 0;
+        int height = 0;
         int ascent = 0;
         qreal exactAscent = 0;
         int leftBearing = 0;  // how far the font's glyphs may reach out of their advance,
@@ -133,8 +135,12 @@ private:
     void selectWordAt(int position);
     int wordStartBefore(int position) const;
     int wordEndAfter(int position) const;
-    bool moveByKey(const QKeyEvent& key);
-    static bool isFieldKey(const QKeyEvent& key);
+    struct CaretMove {
+        int to;
+        bool extend;
+    };
+    std::optional<CaretMove> caretMoveFor(const QKeyEvent& key) const;
+    bool isFieldKey(const QKeyEvent& key) const;
     static bool isEditingKey(const QKeyEvent& key);
     void shareSelection() const;
     void tellSelectionChanged();
