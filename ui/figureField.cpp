@@ -534,7 +534,7 @@ void FigureField::scrollToCursor(int naturalWidth) {
     else if (caret - scroll_ < 0 && scroll_ < naturalWidth)
         scroll_ = caret;
     else if (naturalWidth - scroll_ < width)
-        scroll_ = naturalWidth - width + 1;
+        scroll_ = std::max(0, naturalWidth - width + 1);
     else
         scroll_ = std::max(0, scroll_);
 }
