@@ -8,6 +8,10 @@
 // (ui/figureGlyphs.h), the style's panel is drawn once per look and kept, and only the
 // part of the line that changed is repainted.
 //
+// Its handlers run through the error guard (ui/errors.h): what fails in one is reported,
+// and the field goes on showing the figure it showed before (or, where a new font's glyphs
+// could not be had, nothing until the next figure).
+//
 // The field must stand on a plain background of its palette's Window colour.
 
 #include "figureGlyphs.h"
@@ -79,6 +83,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    QVariant answerQuery(Qt::InputMethodQuery query) const;
+
     // Where the text lies, from the style and the font, kept until either changes.
     struct Line {
         QRect contents;   // what the text is clipped to
@@ -127,6 +133,7 @@ private:
     void drawLaidOut(QPainter& painter);
     QTextLayout& layout() const;
     void scrollToCursor(int naturalWidth);
+    void relayFigure();
 
     int positionAt(int x) const;
     int cursorX(int position) const;
