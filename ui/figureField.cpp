@@ -276,8 +276,6 @@ const FigureField::Line& FigureField::line() const {
     found.inkMayBeTaller = metrics.boundingRect(QStringLiteral("0123456789-")).height() > metrics.height();
     found.ascent = metrics.ascent();
     found.exactAscent = QFontMetricsF(font()).ascent();
-    found.leftBearing = std::max(0, -metrics.minLeftBearing());
-    found.rightBearing = std::max(0, -metrics.minRightBearing());
     return line_.emplace(found);
 }
 
@@ -287,10 +285,11 @@ const FigureGlyphs& FigureField::glyphs() const {
     return *glyphs_;
 }
 
-// As QLineEdit decides whether its text needs scrolling.
+// As QLineEdit decides whether its text needs scrolling: by its advance alone, however
+// far the font's glyphs may reach beyond it.
 bool FigureField::fits(qreal width) const {
     const Line& at = line();
-    return at.leftBearing + qRound(width) + 1 + at.rightBearing <= at.width;
+    return qRound(width) + 1 <= at.width;
 }
 
 // Unselected, unscrolled, left to right: the glyphs drawn over the panel are the whole
@@ -504,7 +503,7 @@ FigureCells* FigureField::cellsFor(const QPainter& painter, qreal baselineFracti
 void FigureField::drawLaidOut(QPainter& painter) {
     const Line& at = line();
     QTextLine laidOut = layout().lineAt(0);
-    scrollToCursor(qRound(laidOut.naturalTextWidth()) + 1 + at.rightBearing);
+    scrollToCursor(qRound(laidOut.naturalTextWidth()) + 1);
     QList<QTextLayout::FormatRange> selections;
     if (hasSelectedText()) {
         QTextLayout::FormatRange selected;
@@ -541,14 +540,14 @@ void FigureField::scrollToCursor(int naturalWidth) {
     const Line& at = line();
     const int width = at.width;
     const int caret = qRound(layout().lineAt(0).cursorToX(cursor_));
-    if (at.leftBearing + naturalWidth <= width)
+    if (naturalWidth <= width)
         scroll_ = layoutDirection() == Qt::RightToLeft ? naturalWidth - width + 1 : 0;
     else if (caret - scroll_ >= width)
         scroll_ = caret - width + 1;
     else if (caret - scroll_ < 0 && scroll_ < naturalWidth)
         scroll_ = caret;
     else if (naturalWidth - scroll_ < width)
-        scroll_ = std::max(0, naturalWidth - width + 1);
+        scroll_ = naturalWidth - width + 1;
     else
         scroll_ = std::max(0, scroll_);
 }

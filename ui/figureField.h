@@ -93,8 +93,6 @@ private:
         int height = 0;
         int ascent = 0;
         qreal exactAscent = 0;
-        int leftBearing = 0;  // how far the font's glyphs may reach out of their advance,
-        int rightBearing = 0; // left and right
         bool inkMayBeTaller = false; // than the line, for some figure
     };
 

@@ -269,8 +269,10 @@ void FigureFieldTest::followsANewPalette() {
 }
 
 // Sequences of figures as the counters show them, at font sizes from small to taller than
-// the field, in fields wide enough for every figure: after every figure, what the screen
-// shows of the field (only its changed part repainted) is what a stock edit shows.
+// the field, in fields from far too narrow for the longest figures (which then scroll, as
+// far as what was shown before has them scrolled) to wide enough for all: after every
+// figure, what the screen shows of the field (only its changed part repainted) is what a
+// stock edit shows.
 void FigureFieldTest::randomChangesLookAsInAStockEdit_data() {
     QTest::addColumn<quint32>("seed");
     for (quint32 seed = 1; seed <= 12; ++seed)
@@ -285,7 +287,7 @@ void FigureFieldTest::randomChangesLookAsInAStockEdit() {
         const QFont font = vantor::ui::designFont(QStringLiteral("MS Sans Serif"), fontPixels);
         const QFontMetrics metrics(font);
         const int widest = metrics.horizontalAdvance(QStringLiteral("-2147483648")) + 2 * metrics.maxWidth();
-        const QSize size(widest + random.bounded(20), random.bounded(12, 32));
+        const QSize size(random.bounded(widest / 3, widest + 20), random.bounded(12, 32));
         SideBySide fields;
         fields.window.setFont(font);
         fields.place(size);
