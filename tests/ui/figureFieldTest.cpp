@@ -163,6 +163,8 @@ private Q_SLOTS:
     void looksLikeAStockEdit_data();
     void looksLikeAStockEdit();
     void followsANewPalette();
+    void tallFontsRepaintAsAStockEdit_data();
+    void tallFontsRepaintAsAStockEdit();
     void randomChangesLookAsInAStockEdit_data();
     void randomChangesLookAsInAStockEdit();
     void scrollsAsAStockEditAtEveryWidth_data();
@@ -273,6 +275,41 @@ void FigureFieldTest::followsANewPalette() {
 // far as what was shown before has them scrolled) to wide enough for all: after every
 // figure, what the screen shows of the field (only its changed part repainted) is what a
 // stock edit shows.
+// Where a font's digits reach into the rows at the edge of the panel's plain inside, a new
+// figure repaints those rows too: at every size from one that fills the field's height to
+// one that overflows it, in the families a desktop offers.
+void FigureFieldTest::tallFontsRepaintAsAStockEdit_data() {
+    QTest::addColumn<QString>("family");
+    for (const char* family : {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans",
+                               "DejaVu Serif", "DejaVu Sans Mono"})
+        QTest::newRow(family) << QString::fromLatin1(family);
+}
+
+void FigureFieldTest::tallFontsRepaintAsAStockEdit() {
+    QFETCH(QString, family);
+    for (int height = 14; height <= 30; ++height)
+        for (int fontPixels = height - 4; fontPixels <= height + 8; ++fontPixels) {
+            QFont font(family);
+            font.setPixelSize(fontPixels);
+            SideBySide fields;
+            fields.window.setFont(font);
+            fields.place(QSize(fieldSize.width(), height));
+            fields.show(0);
+            for (int figure : {8, 1, 48, 7, -1}) {
+                fields.stock->setText(QString::number(figure));
+                fields.figure->showFigure(figure);
+                const QImage stock = fields.shown(fields.stock);
+                const QImage shown = fields.shown(fields.figure);
+                if (shown != stock)
+                    QFAIL(qPrintable(QStringLiteral("%1 px font, %2 px high field, at %3: %4")
+                                         .arg(fontPixels)
+                                         .arg(height)
+                                         .arg(figure)
+                                         .arg(differences(shown, stock))));
+            }
+        }
+}
+
 void FigureFieldTest::randomChangesLookAsInAStockEdit_data() {
     QTest::addColumn<quint32>("seed");
     for (quint32 seed = 1; seed <= 12; ++seed)
