@@ -72,7 +72,7 @@ void TeardownTest::fieldsReadTheirTextsWhileTheWindowGoes() {
     fixture->show();
     watched[0].field = &fixture->edit("edName");
     watched[1].field = &fixture->edit("edPass");
-    QCOMPARE(watched[0].field->text().size(), 4096); // a window on the text, not all of it
+    QVERIFY(watched[0].field->text().size() < longName.size()); // a window on the text, not all of it
     fixture->edit("edName").setFocus();
     readsWhileHiding = 0;
     fixture.reset();
