@@ -8,14 +8,15 @@
 // The index holds none of the text: every call is given the text as it is now, and every
 // change of it since the previous call must have been reported, through replaced() or
 // forget(). The blocks are counted at the first question after forget(), so a text nobody
-// asks about costs nothing. Its answers are those of decodedLength() and byteOfPosition()
-// over the whole text, for any bytes. A Windows-1252 text has a character a byte and needs
-// no blocks.
+// asks about, and its edits, cost nothing. Its answers are those of decodedLength() and
+// byteOfPosition() over the whole text, for any bytes. A Windows-1252 text has a character
+// a byte and needs no blocks.
 
 #include "textEncoding.h"
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantor::ui {

@@ -66,7 +66,8 @@ public:
     std::optional<std::size_t> anchorByte(); // empty: nothing selected
 
     // The whole text in characters (UTF-16 positions), decoded on demand, for the
-    // accessible text interface (longTextAccessible.cpp).
+    // accessible text interface (longTextAccessible.cpp). Offsets are found through a
+    // CharacterIndex, at the cost of a few KiB wherever they fall.
     qsizetype characterCount();
     QString characters(qsizetype from, qsizetype to);
     qsizetype cursorCharacter();

@@ -264,5 +264,5 @@ void CharacterIndexTest::sameAsTheWholeTextWalk() {
     }
 }
 
-QTEST_MAIN(CharacterIndexTest)
+QTEST_GUILESS_MAIN(CharacterIndexTest)
 #include "characterIndexTest.moc"
