@@ -3,6 +3,7 @@
 #include "uUser.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -88,20 +90,18 @@ gid_t nobodyGid() {
 
 namespace {
 
-bool becomeNobody() {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGid()) == 0 && ::setuid(nobodyUid()) == 0;
+bool become(uid_t uid, gid_t gid) {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
 }
 
-} // namespace
-
-int runInChild(Identity identity, const std::function<int()>& body) {
+int valueFromChild(const std::function<bool()>& prepare, const std::function<int()>& body) {
     int result[2];
     if (::pipe(result) != 0)
         return childDied;
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(result[0]);
-        if (identity == Identity::Nobody && ::geteuid() == 0 && !becomeNobody())
+        if (!prepare())
             ::_exit(1);
         const int value = body();
         const bool reported = ::write(result[1], &value, sizeof value) == sizeof value;
@@ -115,6 +115,62 @@ int runInChild(Identity identity, const std::function<int()>& body) {
     if (child > 0)
         ::waitpid(child, nullptr, 0);
     return value;
+}
+
+// useradd and userdel hold the account files' locks for a moment; another test run on the
+// machine may hold them just then.
+bool runAccountCommand(const std::string& command) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (std::system(command.c_str()) == 0)
+            return true;
+        ::usleep(100'000);
+    }
+    return false;
+}
+
+} // namespace
+
+int runInChild(Identity identity, const std::function<int()>& body) {
+    return valueFromChild(
+        [identity] {
+            return identity != Identity::Nobody || ::geteuid() != 0 ||
+                   become(nobodyUid(), nobodyGid());
+        },
+        body);
+}
+
+int runInChildAs(uid_t uid, gid_t gid, const std::function<int()>& body) {
+    return valueFromChild([=] { return become(uid, gid); }, body);
+}
+
+ThrowawayAccount::ThrowawayAccount() {
+    if (::geteuid() != 0) {
+        why_ = "needs root, to make a throwaway account";
+        return;
+    }
+    unsigned random = 0;
+    if (::getrandom(&random, sizeof random, 0) != sizeof random)
+        random = unsigned(::time(nullptr));
+    name_ = "vantor-t" + std::to_string(::getpid()) + "-" + std::to_string(random % 100000);
+    if (!runAccountCommand("useradd --system --user-group --no-create-home --shell "
+                           "/usr/sbin/nologin " + name_ + " >/dev/null 2>&1")) {
+        why_ = "useradd could not make an account";
+        name_.clear();
+        return;
+    }
+    const passwd* account = ::getpwnam(name_.c_str());
+    if (account == nullptr) {
+        why_ = "the account made is not known to the system";
+        return;
+    }
+    uid_ = account->pw_uid;
+    gid_ = account->pw_gid;
+    made_ = true;
+}
+
+ThrowawayAccount::~ThrowawayAccount() {
+    if (!name_.empty())
+        runAccountCommand("userdel " + name_ + " >/dev/null 2>&1");
 }
 
 bool makeSocket(const std::string& path) {
