@@ -97,12 +97,11 @@ void refuseUnwritableTarget(const Target& target) {
         raiseWriteError(errno, target.dir());
 }
 
-// Under the lock no other save of the profile is preparing a file, so one found
-// under a temporary name was left by a save that died. (A new profile has no lock yet: two
-// copies creating it at the very same moment could take each other's file away, and one
-// of them would then report the failure; neither loses anything.) The directory is listed
-// past the seam: tidying up, whatever it meets, cannot harm the save. Only the user's own
-// files go, and none where the directory may not be listed.
+// During the turn no other save of the user's copies is preparing a file, so one of the
+// user's found under a temporary name was left by a save that died. The directory is
+// listed past the seam: tidying up, whatever it meets, cannot harm the save. Only the
+// user's own files go (another user's copies take no turns with this one), and none where
+// the directory may not be listed.
 void removeStaleTemporaries(const Target& target) {
     const int listing = ::openat(target.dir(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
@@ -298,15 +297,40 @@ bool replaceAtomically(const Target& target, Pieces bytes) {
     return true;
 }
 
+bool namesFile(const Target& target, const struct stat& file) {
+    struct stat named {};
+    if (sys(&SystemCalls::fstatat, target.dir(), target.name.c_str(), &named,
+            AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            raiseWriteError(errno, target.dir());
+        return false;
+    }
+    return named.st_dev == file.st_dev && named.st_ino == file.st_ino;
+}
+
 // NOT ATOMIC: a crash or a failure part-way leaves the file partly rewritten, and
 // a reader meanwhile may see a mixture. Used only where a replacement cannot work at all.
-// The file is the one the lock holds, open for writing.
-void rewriteInPlace(SaveLock& lock, const Target& target, Pieces bytes) {
-    writeAll(lock.file(), bytes, target.dir());
-    if (sys(&SystemCalls::ftruncate, lock.file().get(), sizeOf(bytes)) != 0)
+// Opened by name during the turn, so that it is the profile as it stands now; one that
+// somebody replaced while it was being written (a copy that takes no turns with this one:
+// another user's) is reported as in use, for the save did not reach the profile.
+void rewriteInPlace(const Target& target, Pieces bytes) {
+    FileDescriptor file(sys(&SystemCalls::openat, target.dir(), target.name.c_str(),
+                            O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0u));
+    if (!file.isOpen())
         raiseWriteError(errno, target.dir());
-    flushToDisk(lock.file(), target.dir());
-    if (!lock.finish())
+    struct stat opened {};
+    if (sys(&SystemCalls::fstatat, file.get(), "", &opened, AT_EMPTY_PATH) != 0)
+        raiseWriteError(errno, target.dir());
+    if (!S_ISREG(opened.st_mode))
+        throw EInOutError(ioCode::accessDenied);
+    refuseOthersEntryInSharedFolder(target.dir(), opened);
+    writeAll(file, bytes, target.dir());
+    if (sys(&SystemCalls::ftruncate, file.get(), sizeOf(bytes)) != 0)
+        raiseWriteError(errno, target.dir());
+    flushToDisk(file, target.dir());
+    if (!namesFile(target, opened))
+        throw EInOutError(ioCode::sharingViolation);
+    if (!closedCleanly(file))
         raiseWriteError(errno, target.dir());
 }
 
@@ -331,15 +355,15 @@ std::string readProfileFile(const std::string& path) {
 void writeProfileFile(const std::string& path, Pieces bytes) {
     Target target = resolveTarget(path);
     refuseUnwritableTarget(target);
-    if (!target.existing) {
-        removeStaleTemporaries(target);
-        replaceAtomically(target, bytes); // nothing to take the place of: always succeeds
-        return;
-    }
-    SaveLock lock(target);
+    const SaveLock turn(target);
+    // Another copy may have replaced the profile while this one waited for its turn.
+    refreshTarget(target);
+    refuseUnwritableTarget(target);
     removeStaleTemporaries(target);
-    if (!directoryTakesNewFiles(target) || !replaceAtomically(target, bytes))
-        rewriteInPlace(lock, target, bytes);
+    if (target.existing && !directoryTakesNewFiles(target))
+        rewriteInPlace(target, bytes);
+    else if (!replaceAtomically(target, bytes))
+        rewriteInPlace(target, bytes);
 }
 
 } // namespace vantor

@@ -57,6 +57,21 @@ void refuseOthersEntryInSharedFolder(int directory, const struct stat& entry) {
         throw EInOutError(ioCode::accessDenied);
 }
 
+void refreshTarget(Target& target) {
+    struct stat status {};
+    if (sys(&SystemCalls::fstatat, target.dir(), target.name.c_str(), &status,
+            AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            raiseWriteError(errno, target.dir());
+        target.existing.reset();
+        return;
+    }
+    refuseOthersEntryInSharedFolder(target.dir(), status);
+    if (S_ISLNK(status.st_mode)) // put there while this save waited: not the profile it meant
+        throw EInOutError(ioCode::accessDenied);
+    target.existing = status;
+}
+
 Target resolveTarget(const std::string& path) {
     PathParts parts = splitPath(path);
     Target target{openDirectory(AT_FDCWD, parts.directory), std::move(parts.name), {}};

@@ -13,6 +13,10 @@ namespace vantor::store {
 // someone else (refuseOthersEntryInSharedFolder).
 Target resolveTarget(const std::string& path);
 
+// Updates target.existing to the file that stands under the target's name now, by the
+// same rules; raises 5 for a symbolic link there.
+void refreshTarget(Target& target);
+
 // Raises 5 when `entry`, in `directory`, is in a sticky folder anyone may write to and
 // belongs neither to the user nor to the folder's owner.
 void refuseOthersEntryInSharedFolder(int directory, const struct stat& entry);

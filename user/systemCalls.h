@@ -16,7 +16,9 @@
 // ENOENT, the callers look at the real directory to tell "the file is missing" from "its
 // directory is missing"; before reading a large profile, they read the system's memory
 // figures (memoryBudget.h); a save lists its directory for files a killed save left
-// behind, and once done, asks whether another copy waits for its turn (profileLock.h).
+// behind; the turns between copies find the user's folder for lock files, and once
+// done, ask whether another copy waits for its turn and remove the lock file
+// (profileLock.h).
 //
 // Not thread-safe: install a table only while no load or save runs. The program has one
 // thread; tests of concurrency use child processes, which inherit the installed table.

@@ -9,6 +9,7 @@
 // those paths is swept as well, EINTR included.
 
 #include "faultInjection.h"
+#include "ioErrors.h"
 #include "recordTesting.h"
 #include "scenarios.h"
 #include "systemCalls.h"
@@ -300,7 +301,11 @@ void FaultSweepTest::otherErrorsAtAnyCallGiveTheirMessageAndLeaveProfileIntact()
 
     QVERIFY2(osError != EINTR, "an interruption reached the user");
     const Report& report = reportFor(osError);
-    const int code = stage.isLoad() ? report.loadingCode : report.savingCode;
+    // A lock refused with EACCES for good is one another copy holds without end.
+    const bool heldForGood = call == SysCall::Lock && osError == EACCES;
+    const int code = heldForGood      ? vantor::ioCode::sharingViolation
+                     : stage.isLoad() ? report.loadingCode
+                                      : report.savingCode;
     QCOMPARE(raised->ErrorCode, code);
     QCOMPARE(std::string(raised->what()), messageFor(code));
     if (stage.isLoad()) {
