@@ -67,15 +67,6 @@ std::string messageFor(int code) {
     }
 }
 
-// A file system without unnamed files.
-int openWithoutUnnamedFiles(int dirFd, const char* path, int flags, mode_t mode) {
-    if ((flags & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return os::realSystemCalls().openat(dirFd, path, flags, mode);
-}
-
 // A profile that cannot be renamed over, as one bind-mounted into place.
 int renameRefused(int, const char*, int, const char*) {
     errno = EBUSY;
@@ -86,7 +77,7 @@ int renameRefused(int, const char*, int, const char*) {
 os::SystemCalls worldOf(Scenario scenario) {
     os::SystemCalls calls = os::realSystemCalls();
     if (scenario == Scenario::SaveWithoutUnnamedFiles)
-        calls.openat = openWithoutUnnamedFiles;
+        calls.openat = vantor::test::openWithoutUnnamedFiles;
     if (scenario == Scenario::SaveInPlace)
         calls.renameat = renameRefused;
     return calls;

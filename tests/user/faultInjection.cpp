@@ -4,9 +4,18 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <iterator>
 
 namespace vantor::test {
+
+int openWithoutUnnamedFiles(int dirFd, const char* path, int flags, mode_t mode) {
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return os::realSystemCalls().openat(dirFd, path, flags, mode);
+}
 namespace {
 
 using os::SystemCalls;

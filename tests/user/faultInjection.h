@@ -31,6 +31,10 @@
 
 namespace vantor::test {
 
+// openat as on a file system without unnamed files (O_TMPFILE refused with EOPNOTSUPP), on
+// the real calls: saves fall back to a named temporary file.
+int openWithoutUnnamedFiles(int dirFd, const char* path, int flags, mode_t mode);
+
 // One per entry of os::SystemCalls.
 enum class SysCall {
     Open,

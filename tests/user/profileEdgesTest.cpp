@@ -55,16 +55,12 @@ bool replaceAsAnotherCopy(const std::string& path) {
 // temporary file has been taken.
 int clashingOpen(int dirFd, const char* path, int flags, mode_t mode) {
     static bool clashed = false;
-    if ((flags & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
     if ((flags & O_EXCL) && !clashed) {
         clashed = true;
         errno = EEXIST;
         return -1;
     }
-    return vantor::os::realSystemCalls().openat(dirFd, path, flags, mode);
+    return vantor::test::openWithoutUnnamedFiles(dirFd, path, flags, mode);
 }
 
 } // namespace
