@@ -17,6 +17,7 @@
 #include <sys/random.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -203,6 +204,79 @@ off_t sizeOf(Pieces pieces) {
     return static_cast<off_t>(size);
 }
 
+// The attribute in which the kernel keeps a file's access control list.
+constexpr const char* accessListName = "system.posix_acl_access";
+// The most an extended attribute can hold (XATTR_SIZE_MAX).
+constexpr std::size_t largestAttribute = 65536;
+
+// The file a save replaces, opened to read its attributes: for reading, or where the user
+// may not read it, for writing, which the save may do and which changes nothing. Nothing
+// when it stands no longer where the save found it.
+std::optional<FileDescriptor> openReplaced(const Target& target) {
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    FileDescriptor file(
+        sys(&SystemCalls::openat, target.dir(), target.name.c_str(), O_RDONLY | flags, 0u));
+    if (!file.isOpen() && errno == EACCES)
+        file = FileDescriptor(
+            sys(&SystemCalls::openat, target.dir(), target.name.c_str(), O_WRONLY | flags, 0u));
+    if (!file.isOpen())
+        raiseWriteError(errno, target.dir());
+    struct stat status {};
+    if (sys(&SystemCalls::fstatat, file.get(), "", &status, AT_EMPTY_PATH) != 0)
+        raiseWriteError(errno, target.dir());
+    if (status.st_dev != target.existing->st_dev || status.st_ino != target.existing->st_ino)
+        return std::nullopt;
+    return file;
+}
+
+// The access control list of the file a save replaces, as the kernel keeps it: empty when
+// it has none (or its file system keeps none), nothing when that cannot be told.
+std::optional<std::string> accessListOfReplaced(const Target& target) {
+    std::optional<FileDescriptor> replaced = openReplaced(target);
+    if (!replaced)
+        return std::nullopt;
+    std::string list(largestAttribute, '\0');
+    const ssize_t size =
+        sys(&SystemCalls::fgetxattr, replaced->get(), accessListName, list.data(), list.size());
+    if (size < 0 && errno != ENODATA && errno != EOPNOTSUPP)
+        raiseWriteError(errno, target.dir());
+    list.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    if (!closedCleanly(*replaced))
+        raiseWriteError(errno, target.dir());
+    return list;
+}
+
+// Whether giving a file an access control list failed because this one cannot take it: a
+// file system without lists, no room for it, or a file the user may not give one.
+bool listNotTaken(int osError) {
+    return osError == EOPNOTSUPP || osError == ENOSPC || osError == EDQUOT || osError == E2BIG ||
+           osError == EPERM;
+}
+
+// The new file gets the old one's access control list, byte for byte, and no other (not
+// one that a default list of the folder gave it): the same accounts may read it as before.
+// Where the list cannot be given (or the old file was replaced meanwhile by someone who
+// takes no turns with this user), the file keeps no list and its group gets nothing: the
+// old file's group bits were the list's mask, which its entries for other accounts
+// needed, so the group itself may have had less.
+void keepAccessList(const FileDescriptor& file, const Target& target, mode_t mode) {
+    const std::optional<std::string> list = accessListOfReplaced(target);
+    if (list && !list->empty()) {
+        if (sys(&SystemCalls::fsetxattr, file.get(), accessListName, list->data(), list->size(),
+                0) == 0)
+            return;
+        if (!listNotTaken(errno))
+            raiseWriteError(errno, target.dir());
+    }
+    if (sys(&SystemCalls::fremovexattr, file.get(), accessListName) != 0 && errno != ENODATA &&
+        errno != EOPNOTSUPP)
+        raiseWriteError(errno, target.dir());
+    if (list && list->empty())
+        return;
+    if (sys(&SystemCalls::fchmod, file.get(), mode & ~S_IRWXG) != 0)
+        raiseWriteError(errno, target.dir());
+}
+
 // The mode is set for a new file too: the umask could leave it unwritable for its
 // owner, and the next save would then be refused.
 void setPermissions(const FileDescriptor& file, const Target& target) {
@@ -218,6 +292,8 @@ void setPermissions(const FileDescriptor& file, const Target& target) {
     }
     if (sys(&SystemCalls::fchmod, file.get(), mode) != 0)
         raiseWriteError(errno, target.dir());
+    if (target.existing)
+        keepAccessList(file, target, mode);
 }
 
 // A failed flush is never repeated on the same file: the kernel may already have dropped

@@ -36,9 +36,12 @@ std::string readProfileFile(const std::string& path);
 //   as the kernel refuses to follow such a link (fs.protected_symlinks) or to open such a
 //   file for creating (fs.protected_regular): someone else put it there, and the profile
 //   would land in their file.
-// - An existing file keeps its permission bits and, where the program may set it, its
-//   owner; a new file is readable and writable by its owner only. Hard links to the old
-//   file and its extended attributes are not carried over.
+// - An existing file keeps its mode (set-ID and sticky bits included), its access control
+//   list (copied as the kernel keeps it) and, where the program may set it, its owner; a
+//   new file is readable and writable by its owner only. Where the list cannot be given
+//   to the new file, its group gets nothing, so that it never grants more than the old
+//   one did. Hard links to the old file and its other extended attributes are not
+//   carried over.
 // - Saves of two running copies of the user take turns (profileLock.h): a save waits as
 //   long as another copy's saves go on, and raises 32 once the profile has stayed
 //   unchanged for several seconds while another held its turn. The turns are kept in a

@@ -47,6 +47,10 @@ struct SystemCalls {
     int (*linkat)(int fromDirFd, const char* fromPath, int toDirFd, const char* toPath, int flags);
     int (*renameat)(int fromDirFd, const char* fromPath, int toDirFd, const char* toPath);
     int (*unlinkat)(int dirFd, const char* path, int flags);
+    // The extended attributes that carry a file's access control list.
+    ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
+    int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
+    int (*fremovexattr)(int fd, const char* name);
     int (*close)(int fd);
 };
 

@@ -108,6 +108,8 @@ struct CleanRun {
     std::vector<bool> closeIsOfDirectory;   // closing what was only read through
     std::vector<bool> accessIsOfDirectory;  // may the directory take new files?
     std::vector<bool> openIsOfDirectory;    // one not to be read may still be passed through
+    std::vector<bool> openIsForReading;     // a save may open the profile for writing instead
+    bool isSave = false;
 };
 
 CleanRun* recording = nullptr;
@@ -122,6 +124,7 @@ int recordingClose(int fd) {
 
 int recordingOpen(int dirFd, const char* path, int flags, mode_t mode) {
     recording->openIsOfDirectory.push_back((flags & O_DIRECTORY) != 0);
+    recording->openIsForReading.push_back((flags & (O_ACCMODE | O_DIRECTORY)) == O_RDONLY);
     return recordingBeneath.openat(dirFd, path, flags, mode);
 }
 
@@ -133,6 +136,7 @@ int recordingAccess(int dirFd, const char* path, int mode, int flags) {
 CleanRun cleanRunOf(Scenario scenario) {
     Stage stage(scenario);
     CleanRun run;
+    run.isSave = !stage.isLoad();
     recording = &run;
     recordingBeneath = worldOf(scenario);
     os::SystemCalls calls = recordingBeneath;
@@ -154,8 +158,10 @@ CleanRun cleanRunOf(Scenario scenario) {
 // of a temporary name (the stale one, or after an earlier error), the close of a
 // directory or of the profile a save replaced, a directory that will not take new files,
 // where the profile is rewritten in place instead, a directory the user may not read,
-// which a save only passes through, and a lock refused with EACCES, which is how some
-// systems say that another holds it (here nobody does, so the save goes ahead).
+// which a save only passes through, the profile a save may not read, whose access control
+// list it reads through a descriptor for writing instead, and a lock refused with EACCES,
+// which is how some systems say that another holds it (here nobody does, so the save goes
+// ahead).
 bool mayCarryOn(const CleanRun& clean, SysCall call, int nth, int osError) {
     const auto at = std::size_t(nth - 1);
     switch (call) {
@@ -166,7 +172,8 @@ bool mayCarryOn(const CleanRun& clean, SysCall call, int nth, int osError) {
     case SysCall::Access:
         return clean.accessIsOfDirectory[at] && osError == EACCES;
     case SysCall::Open:
-        return clean.openIsOfDirectory[at] && osError == EACCES;
+        return (clean.openIsOfDirectory[at] || (clean.isSave && clean.openIsForReading[at])) &&
+               osError == EACCES;
     case SysCall::Lock:
         return osError == EACCES;
     default:

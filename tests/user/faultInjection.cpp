@@ -62,6 +62,9 @@ const SystemCalls standIns{
     .linkat = StandIn<SysCall::Link, &SystemCalls::linkat>::call,
     .renameat = StandIn<SysCall::Rename, &SystemCalls::renameat>::call,
     .unlinkat = StandIn<SysCall::Unlink, &SystemCalls::unlinkat>::call,
+    .fgetxattr = StandIn<SysCall::GetXattr, &SystemCalls::fgetxattr>::call,
+    .fsetxattr = StandIn<SysCall::SetXattr, &SystemCalls::fsetxattr>::call,
+    .fremovexattr = StandIn<SysCall::RemoveXattr, &SystemCalls::fremovexattr>::call,
     .close = closeStandIn,
 };
 
@@ -101,6 +104,12 @@ const char* sysCallName(SysCall call) {
         return "renameat";
     case SysCall::Unlink:
         return "unlinkat";
+    case SysCall::GetXattr:
+        return "fgetxattr";
+    case SysCall::SetXattr:
+        return "fsetxattr";
+    case SysCall::RemoveXattr:
+        return "fremovexattr";
     case SysCall::Close:
         return "close";
     }

@@ -51,13 +51,17 @@ enum class SysCall {
     Link,
     Rename,
     Unlink,
+    GetXattr,
+    SetXattr,
+    RemoveXattr,
     Close,
 };
 
 inline constexpr SysCall allSysCalls[] = {
     SysCall::Open,     SysCall::Stat,  SysCall::ReadLink, SysCall::Access, SysCall::Lock,
     SysCall::Read,     SysCall::Write, SysCall::Chown,    SysCall::Chmod,  SysCall::Sync,
-    SysCall::Truncate, SysCall::Link,  SysCall::Rename,   SysCall::Unlink, SysCall::Close,
+    SysCall::Truncate, SysCall::Link,  SysCall::Rename,   SysCall::Unlink, SysCall::GetXattr,
+    SysCall::SetXattr, SysCall::RemoveXattr, SysCall::Close,
 };
 
 // The POSIX name of the call, for test reports ("write", "renameat").

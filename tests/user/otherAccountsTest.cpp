@@ -3,6 +3,7 @@
 // list lets read it. Each case makes a throwaway account of its own (as root; skipped
 // otherwise, with the reason) and removes it again, whatever the case did.
 
+#include "faultInjection.h"
 #include "ioErrors.h"
 #include "recordTesting.h"
 #include "testFiles.h"
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +60,10 @@ private Q_SLOTS:
     void init();
     void savesNeverWriteOthersFilesInSharedFolders_data();
     void savesNeverWriteOthersFilesInSharedFolders();
+    void keepsAccessControlList_data();
+    void keepsAccessControlList();
+    void grantsNoMoreWhereListCannotBeCopied();
+    void folderDefaultsGrantNothingTheOldFileDidNot();
 
 private:
     std::string path(const std::string& name) const { return dir_->path().toStdString() + "/" + name; }
@@ -124,6 +131,102 @@ void OtherAccountsTest::savesNeverWriteOthersFilesInSharedFolders() {
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_uid, other.uid());
     QCOMPARE(vantor::test::directoryEntries(folder), std::vector<std::string>{"Users.txt"});
+}
+
+namespace {
+
+// Runs setfacl or getfacl with `arguments` (words without blanks or quotes) on `path`;
+// its output, or nothing when it failed.
+std::optional<std::string> aclTool(const std::string& arguments, const std::string& path) {
+    std::FILE* pipe = ::popen((arguments + " '" + path + "' 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return std::nullopt;
+    std::string output;
+    char block[512];
+    while (const std::size_t got = std::fread(block, 1, sizeof block, pipe))
+        output.append(block, got);
+    return ::pclose(pipe) == 0 ? std::optional(output) : std::nullopt;
+}
+
+// Whether the account may read the file at `path`, as the kernel decides.
+bool mayRead(const ThrowawayAccount& account, const std::string& path) {
+    return vantor::test::runInChildAs(account.uid(), account.gid(),
+                                      [&] { return ::access(path.c_str(), R_OK) == 0; }) == 1;
+}
+
+} // namespace
+
+void OtherAccountsTest::keepsAccessControlList_data() {
+    QTest::addColumn<std::string>("entries"); // for the other account, as setfacl takes them
+    QTest::addColumn<bool>("readable");      // by the other account
+    QTest::addColumn<int>("mode");
+
+    // The group and others could read the file by its mode; an entry denies the account.
+    QTest::newRow("an entry denying another account") << std::string("---") << false << 0644;
+    QTest::newRow("an entry letting another account read") << std::string("r--") << true << 0600;
+}
+
+void OtherAccountsTest::keepsAccessControlList() {
+    QFETCH(std::string, entries);
+    QFETCH(bool, readable);
+    QFETCH(int, mode);
+    const ThrowawayAccount other;
+    if (!other.made())
+        QSKIP(other.why().c_str());
+    const std::string profile = path("Users.txt");
+    QVERIFY(vantor::test::writeFileBytes(profile, othersBytes, mode_t(mode)));
+    QVERIFY(aclTool("setfacl -m u:" + other.name() + ":" + entries, profile));
+    const auto listBefore = aclTool("getfacl -cn", profile);
+    QVERIFY(listBefore);
+    QCOMPARE(mayRead(other, profile), readable);
+
+    QCOMPARE(save(profile), 0);
+    QCOMPARE(fileBytes(profile), victimBytes);
+    QCOMPARE(aclTool("getfacl -cn", profile), listBefore);
+    QCOMPARE(mayRead(other, profile), readable);
+}
+
+// An access control list the new file cannot be given (the file system takes none, or has
+// no room for it): the new file's group gets nothing, since the old file's group bits were
+// the list's mask, which its entries for other accounts needed.
+void OtherAccountsTest::grantsNoMoreWhereListCannotBeCopied() {
+    const ThrowawayAccount other;
+    if (!other.made())
+        QSKIP(other.why().c_str());
+    const std::string profile = path("Users.txt");
+    QVERIFY(vantor::test::writeFileBytes(profile, othersBytes, 0600));
+    // The account's group owns the file but gets nothing; an entry lets someone else read.
+    QVERIFY(::chown(profile.c_str(), 0, other.gid()) == 0);
+    QVERIFY(aclTool("setfacl -m g::---,u:nobody:r--", profile));
+    QCOMPARE(statusOf(profile).st_mode & 0777, 0640u); // the mask shows as the group bits
+    QVERIFY(!mayRead(other, profile));
+
+    int code = 0;
+    {
+        vantor::test::FaultInjector faults;
+        faults.failAt(vantor::test::SysCall::SetXattr, 1, ENOSPC);
+        code = save(profile);
+    }
+    QCOMPARE(code, 0);
+    QCOMPARE(fileBytes(profile), victimBytes);
+    QVERIFY(!mayRead(other, profile));
+    QCOMPARE(statusOf(profile).st_mode & 0777, 0600u);
+}
+
+// A folder whose default list would let another account read every new file: the new
+// profile keeps the old one's permissions, which did not.
+void OtherAccountsTest::folderDefaultsGrantNothingTheOldFileDidNot() {
+    const ThrowawayAccount other;
+    if (!other.made())
+        QSKIP(other.why().c_str());
+    const std::string profile = path("Users.txt");
+    QVERIFY(vantor::test::writeFileBytes(profile, othersBytes, 0600));
+    QVERIFY(aclTool("setfacl -d -m u:" + other.name() + ":rw-", dir_->path().toStdString()));
+
+    QCOMPARE(save(profile), 0);
+    QCOMPARE(fileBytes(profile), victimBytes);
+    QVERIFY(!mayRead(other, profile));
+    QCOMPARE(aclTool("getfacl -cn", profile), std::optional<std::string>("user::rw-\ngroup::---\nother::---\n\n"));
 }
 
 QTEST_APPLESS_MAIN(OtherAccountsTest)
