@@ -59,10 +59,6 @@ bool othersWaiting(int fd) {
     return ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool sameState(const std::optional<struct stat>& a, const std::optional<struct stat>& b) {
     if (!a || !b)
         return !a && !b;

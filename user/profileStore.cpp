@@ -224,7 +224,7 @@ std::optional<FileDescriptor> openReplaced(const Target& target) {
     struct stat status {};
     if (sys(&SystemCalls::fstatat, file.get(), "", &status, AT_EMPTY_PATH) != 0)
         raiseWriteError(errno, target.dir());
-    if (status.st_dev != target.existing->st_dev || status.st_ino != target.existing->st_ino)
+    if (!sameFile(status, *target.existing))
         return std::nullopt;
     return file;
 }
@@ -381,7 +381,7 @@ bool namesFile(const Target& target, const struct stat& file) {
             raiseWriteError(errno, target.dir());
         return false;
     }
-    return named.st_dev == file.st_dev && named.st_ino == file.st_ino;
+    return sameFile(named, file);
 }
 
 // NOT ATOMIC: a crash or a failure part-way leaves the file partly rewritten, and
