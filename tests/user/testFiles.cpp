@@ -3,9 +3,11 @@
 #include "uUser.h"
 
 #include <algorithm>
-#include <ctime>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -16,8 +18,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vantor::test {
 
@@ -128,6 +132,28 @@ bool runAccountCommand(const std::string& command) {
     return false;
 }
 
+constexpr std::string_view accountPrefix = "vantor-t";
+
+// Removes the accounts that runs which died before they could remove their own left: those
+// named after a process that is gone.
+void removeAccountsOfDeadRuns() {
+    std::vector<std::string> left;
+    ::setpwent();
+    while (const passwd* account = ::getpwent()) {
+        const std::string_view name = account->pw_name;
+        if (!name.starts_with(accountPrefix))
+            continue;
+        const std::string_view rest = name.substr(accountPrefix.size());
+        const pid_t run = std::atoi(std::string(rest).c_str());
+        if (run > 0 && rest.starts_with(std::to_string(run) + "-") && ::kill(run, 0) != 0 &&
+            errno == ESRCH)
+            left.emplace_back(name);
+    }
+    ::endpwent();
+    for (const std::string& name : left)
+        runAccountCommand("userdel " + name + " >/dev/null 2>&1");
+}
+
 } // namespace
 
 int runInChild(Identity identity, const std::function<int()>& body) {
@@ -148,10 +174,12 @@ ThrowawayAccount::ThrowawayAccount() {
         why_ = "needs root, to make a throwaway account";
         return;
     }
+    removeAccountsOfDeadRuns();
     unsigned random = 0;
     if (::getrandom(&random, sizeof random, 0) != sizeof random)
         random = unsigned(::time(nullptr));
-    name_ = "vantor-t" + std::to_string(::getpid()) + "-" + std::to_string(random % 100000);
+    name_ = std::string(accountPrefix) + std::to_string(::getpid()) + "-" +
+            std::to_string(random % 100000);
     if (!runAccountCommand("useradd --system --user-group --no-create-home --shell "
                            "/usr/sbin/nologin " + name_ + " >/dev/null 2>&1")) {
         why_ = "useradd could not make an account";

@@ -46,7 +46,8 @@ int runInChildAs(uid_t uid, gid_t gid, const std::function<int()>& body);
 
 // A real account of its own for one test, as another user on the machine: made (by root
 // only) under a name no other run uses, with a group of its own, no home and no login,
-// and removed with its group when the guard goes, whatever the test did meanwhile.
+// and removed with its group when the guard goes, whatever the test did meanwhile; one
+// that a run which died left behind goes when the next run makes its own.
 class ThrowawayAccount {
 public:
     ThrowawayAccount();
