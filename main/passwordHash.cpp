@@ -41,10 +41,12 @@ bool isPasswordOf(const std::string& hash, const std::string& password) {
 } // namespace
 
 bool isPasswordHash(const std::string& text) {
-    // needs_rehash parses the string and tells a malformed one (-1) from a hash.
+    // needs_rehash parses the string and says whether its costs are the program's own (0).
+    // Any other costs are the file's to choose, up to an hour of work or gibibytes of
+    // memory, so such a hash is never verified against.
     return text.starts_with(crypto_pwhash_argon2id_STRPREFIX) &&
            crypto_pwhash_str_needs_rehash(text.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0;
 }
 
 std::string passwordToStore(const std::string& typed, const std::string& stored) {

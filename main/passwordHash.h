@@ -6,13 +6,15 @@
 
 namespace vantor {
 
-// Whether the text is a hash string this program can have stored.
+// Whether the text is a hash string this program can have stored: Argon2id with the
+// program's own costs.
 bool isPasswordHash(const std::string& text);
 
 // The value to store for the password typed in the field, given the one stored now: an
 // unchanged stored hash is kept, and so is one that the typed text verifies against (the
 // same password typed again); an empty password stays empty; anything else is hashed (so a
-// password kept in clear by an older profile is hashed at the next save).
+// password kept in clear by an older profile, or a hash of other costs, is hashed at the
+// next save: the typed text is never verified against costs read from a file).
 // Raises std::runtime_error when hashing fails (out of memory).
 std::string passwordToStore(const std::string& typed, const std::string& stored);
 

@@ -4,7 +4,12 @@
 #include "uUser.h"
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -13,7 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr off_t saveByte = 0;
+constexpr off_t turnByte = 0;
 constexpr off_t firstWaitingByte = 1;
 constexpr auto pollInterval = std::chrono::milliseconds(2);
 // Far longer than any one save takes, even one whose flush a slow disk holds up.
@@ -36,7 +41,8 @@ struct flock byteRange(short type, off_t start, off_t length = 1) {
     return range;
 }
 
-// False when another copy holds a lock on the byte.
+// False when another copy holds a lock on the byte. Some file systems refuse a held lock
+// with EACCES rather than EAGAIN.
 bool tryLock(const FileDescriptor& file, short type, off_t start, int directory) {
     struct flock range = byteRange(type, start);
     if (sys(&SystemCalls::fcntlLock, file.get(), F_OFD_SETLK, &range) == 0)
@@ -46,16 +52,6 @@ bool tryLock(const FileDescriptor& file, short type, off_t start, int directory)
     return false;
 }
 
-// Whether a copy of the program holds a lock on the bytes from `start`: they take only
-// write locks, and asking as if for a read lock finds write locks alone. Anyone who may
-// read the file can take a read lock, and is no copy of the program to wait for.
-bool copyHolds(const FileDescriptor& file, off_t start, off_t length, int directory) {
-    struct flock range = byteRange(F_RDLCK, start, length);
-    if (sys(&SystemCalls::fcntlLock, file.get(), F_OFD_GETLK, &range) != 0)
-        raiseWriteError(errno, directory);
-    return range.l_type != F_UNLCK;
-}
-
 // The hand-over looks past the seam: it changes nothing of the profile, and nothing it
 // meets could fail a save that has already happened.
 bool othersWaiting(int fd) {
@@ -63,73 +59,125 @@ bool othersWaiting(int fd) {
     return ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool sameState(const std::optional<struct stat>& a, const std::optional<struct stat>& b) {
+    if (!a || !b)
+        return !a && !b;
+    return sameFile(*a, *b) && a->st_size == b->st_size && a->st_ctim.tv_sec == b->st_ctim.tv_sec &&
+           a->st_ctim.tv_nsec == b->st_ctim.tv_nsec;
 }
 
-bool sameState(const struct stat& a, const struct stat& b) {
-    return sameFile(a, b) && a.st_size == b.st_size && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-struct stat statusAtName(const Target& target) {
+// Nothing when there is no entry of that name.
+std::optional<struct stat> statusAt(int directory, const std::string& name, int errorDirectory) {
     struct stat status {};
-    if (sys(&SystemCalls::fstatat, target.dir(), target.name.c_str(), &status,
-            AT_SYMLINK_NOFOLLOW) != 0)
-        raiseWriteError(errno, target.dir());
-    return status;
+    if (sys(&SystemCalls::fstatat, directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return status;
+    if (errno != ENOENT)
+        raiseWriteError(errno, errorDirectory);
+    return std::nullopt;
 }
 
-// The file the target names now. Opened for writing, so that only those who may write it
-// can lock it; without blocking, although it is a regular file, in case it just stopped
-// being one.
-FileDescriptor openLockable(Target& target) {
-    FileDescriptor file(sys(&SystemCalls::openat, target.dir(), target.name.c_str(),
-                            O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0u));
-    if (!file.isOpen())
+// A folder that the user owns and nobody else may enter, or nothing. Looked for past the
+// seam, as the folder is no part of the profile; running out of descriptors is reported
+// as such, not taken for a folder that cannot be trusted.
+FileDescriptor openPrivateFolder(const std::string& path) {
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen()) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOMEM)
+            raiseWriteError(errno, noDirectory);
+        return folder;
+    }
+    struct stat status {};
+    const bool isPrivate = ::fstat(folder.get(), &status) == 0 && S_ISDIR(status.st_mode) &&
+                           status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+    return isPrivate ? std::move(folder) : FileDescriptor();
+}
+
+// Where the user's lock files go: the runtime folder the session gives the user, else one
+// of the user's own in /tmp, made private as tmux and ssh-agent make theirs. A folder under
+// that name that somebody else made, or that others may enter, is never used.
+FileDescriptor lockFolder() {
+    const std::string user = std::to_string(::geteuid());
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/')
+        if (FileDescriptor folder = openPrivateFolder(runtime); folder.isOpen())
+            return folder;
+    if (FileDescriptor folder = openPrivateFolder("/run/user/" + user); folder.isOpen())
+        return folder;
+    // Its mode is set apart, since the umask could leave the user locked out of it.
+    const std::string own = "/tmp/vantor-" + user;
+    if (::mkdir(own.c_str(), 0700) == 0)
+        ::chmod(own.c_str(), 0700);
+    if (FileDescriptor folder = openPrivateFolder(own); folder.isOpen())
+        return folder;
+    throw EInOutError(ioCode::accessDenied);
+}
+
+// Named after the profile's folder and its name there, so that every path to the profile
+// leads to the same lock (a hash of the name keeps the lock's name short: two names that
+// share a hash only take turns needlessly).
+std::string lockName(const Target& target) {
+    struct stat folder {};
+    if (sys(&SystemCalls::fstatat, target.dir(), "", &folder, AT_EMPTY_PATH) != 0)
         raiseWriteError(errno, target.dir());
+    std::uint64_t hash = 0xcbf29ce484222325; // FNV-1a
+    for (const unsigned char byte : target.name)
+        hash = (hash ^ byte) * 0x100000001b3;
+    char name[80];
+    std::snprintf(name, sizeof name, "vantor-%llx-%llx-%016llx.lock",
+                  static_cast<unsigned long long>(folder.st_dev),
+                  static_cast<unsigned long long>(folder.st_ino),
+                  static_cast<unsigned long long>(hash));
+    return name;
+}
+
+FileDescriptor openLockFile(int folder, const std::string& name, int directory) {
+    FileDescriptor file(sys(&SystemCalls::openat, folder, name.c_str(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                            mode_t(S_IRUSR | S_IWUSR)));
+    if (!file.isOpen())
+        raiseWriteError(errno, directory);
+    return file;
+}
+
+// Whether the lock file is still the one under its name: the copy before may have let go
+// of one it removed, as it does when nobody waits.
+bool isCurrent(int folder, const std::string& name, const FileDescriptor& file, int directory) {
     struct stat status {};
     if (sys(&SystemCalls::fstatat, file.get(), "", &status, AT_EMPTY_PATH) != 0)
-        raiseWriteError(errno, target.dir());
-    if (!S_ISREG(status.st_mode))
-        throw EInOutError(ioCode::accessDenied);
-    target.existing = status;
-    return file;
+        raiseWriteError(errno, directory);
+    const std::optional<struct stat> named = statusAt(folder, name, directory);
+    return named && sameFile(*named, status);
 }
 
 } // namespace
 
-SaveLock::SaveLock(Target& target) : file_(openLockable(target)) {
-    FileDescriptor superseded; // the file waited on before, kept until the new one is held
+SaveLock::SaveLock(const Target& target)
+    : folder_(lockFolder()), name_(lockName(target)),
+      file_(openLockFile(folder_.get(), name_, target.dir())) {
     bool waiting = false;
-    struct stat seen = *target.existing;
+    std::optional<struct stat> seen = statusAt(target.dir(), target.name, target.dir());
     auto lastChange = Clock::now();
     for (;;) {
-        // Only read locks in the way: held as far as any copy of the program can tell.
-        const bool held = tryLock(file_, F_WRLCK, saveByte, target.dir()) ||
-                          !copyHolds(file_, saveByte, 1, target.dir());
-        const struct stat current = statusAtName(target);
-        const bool replaced = !sameFile(current, *target.existing);
-        if (held && !replaced) {
-            if (waiting) {
-                struct flock range = byteRange(F_UNLCK, waitingByte());
-                sys(&SystemCalls::fcntlLock, file_.get(), F_OFD_SETLK, &range);
+        if (tryLock(file_, F_WRLCK, turnByte, target.dir())) {
+            if (isCurrent(folder_.get(), name_, file_, target.dir())) {
+                if (waiting) {
+                    struct flock range = byteRange(F_UNLCK, waitingByte());
+                    sys(&SystemCalls::fcntlLock, file_.get(), F_OFD_SETLK, &range);
+                }
+                return;
             }
-            return;
-        }
-        if (!sameState(current, seen)) {
-            seen = current;
-            lastChange = Clock::now();
-        }
-        if (replaced) {
-            FileDescriptor next = openLockable(target);
-            if (waiting)
-                tryLock(next, F_WRLCK, waitingByte(), target.dir());
-            superseded = std::exchange(file_, std::move(next));
+            // Closing the removed one lets go of every lock on it.
+            file_ = openLockFile(folder_.get(), name_, target.dir());
+            waiting = waiting && tryLock(file_, F_WRLCK, waitingByte(), target.dir());
             continue;
         }
         if (!waiting)
             waiting = tryLock(file_, F_WRLCK, waitingByte(), target.dir());
+        const std::optional<struct stat> current = statusAt(target.dir(), target.name, target.dir());
+        if (!sameState(current, seen)) {
+            seen = current;
+            lastChange = Clock::now();
+        }
         if (Clock::now() - lastChange > patience)
             throw EInOutError(ioCode::sharingViolation);
         std::this_thread::sleep_for(pollInterval);
@@ -140,15 +188,14 @@ SaveLock::~SaveLock() {
     handOver();
 }
 
-bool SaveLock::finish() {
-    handOver();
-    return closedCleanly(file_);
-}
-
+// Past the seam, as othersWaiting: nothing here can fail a save that has happened.
 void SaveLock::handOver() noexcept {
-    if (!file_.isOpen() || !othersWaiting(file_.get()))
+    if (!othersWaiting(file_.get())) {
+        // Removed while still held, so no copy takes it up unnoticed (see isCurrent).
+        ::unlinkat(folder_.get(), name_.c_str(), 0);
         return;
-    struct flock range = byteRange(F_UNLCK, saveByte);
+    }
+    struct flock range = byteRange(F_UNLCK, turnByte);
     ::fcntl(file_.get(), F_OFD_SETLK, &range);
     const auto deadline = Clock::now() + handOverLimit;
     while (othersWaiting(file_.get()) && Clock::now() < deadline)

@@ -3,38 +3,42 @@
 
 #include "storeSupport.h"
 
+#include <string>
+
 namespace vantor::store {
 
-// A save's hold on the profile: a write lock on the first byte of the profile file itself,
-// which only those who may write the file can take. Anyone who may read it can take a read
-// lock there, which no copy of the program does: a save pays it no heed, so that nobody
-// but the profile's writers can hold saves up.
+// A save's turn at the profile: a write lock on a lock file of the user's own, in a folder
+// only the user may open (the user's runtime folder, $XDG_RUNTIME_DIR or /run/user/<uid>,
+// else a private /tmp/vantor-<uid>), named after the folder the profile lies in (device
+// and inode) and the profile's name there. Nobody else can open the lock file, so no
+// reader and no other user can take the lock, switch it off or hold it; the profile's
+// own file and folder carry no lock at all. A turn is held only while the lock actually
+// is: nothing else counts as held.
 //
 // Copies take turns. A copy that has to wait says so with a lock of its own further on in
-// the file, and the copy that holds the file lets every copy that said so take its turn
-// before it may save again. A save replaces the file, so a copy waiting on the old one
-// moves on to the new one, and counts that as a sign that the others are getting on: it
-// waits as long as the profile keeps changing, and gives up with 32 only once it has not
-// changed for several seconds while another copy held it.
+// the lock file, and the copy that holds the turn lets every copy that said so take it
+// before it may save again. A copy waits as long as the profile keeps changing, and gives
+// up with 32 only once it has not changed for several seconds while another held the turn.
+//
+// Copies of one user take turns whatever path leads them to the profile; copies of two
+// users who may both write it do not (each has a lock of their own).
 class SaveLock {
 public:
-    // Takes the lock on the file the existing target names, and updates target.existing to
-    // the file locked (a save of another copy may have replaced it meanwhile).
-    explicit SaveLock(Target& target);
-    // Lets a waiting copy have its turn, then lets go.
+    // Waits for the turn at the profile `target` names. Raises 5 when no folder of the
+    // user's own can be had for the lock file, 32 as said above, and the codes of a
+    // failed open for the lock file.
+    explicit SaveLock(const Target& target);
+    // Lets a waiting copy have its turn, then lets go; the lock file goes too when no
+    // copy waits for it.
     ~SaveLock();
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;
 
-    // The locked file, open for writing, for a save that has to rewrite it in place.
-    const FileDescriptor& file() const noexcept { return file_; }
-    // Lets go as the destructor does, but checks the close: for a save that wrote through
-    // file(). Leaves errno when it fails.
-    bool finish();
-
 private:
     void handOver() noexcept;
 
+    FileDescriptor folder_;
+    std::string name_;
     FileDescriptor file_;
 };
 

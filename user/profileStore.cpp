@@ -17,6 +17,7 @@
 #include <sys/random.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -97,12 +98,11 @@ void refuseUnwritableTarget(const Target& target) {
         raiseWriteError(errno, target.dir());
 }
 
-// Under the lock no other save of the profile is preparing a file, so one found
-// under a temporary name was left by a save that died. (A new profile has no lock yet: two
-// copies creating it at the very same moment could take each other's file away, and one
-// of them would then report the failure; neither loses anything.) The directory is listed
-// past the seam: tidying up, whatever it meets, cannot harm the save. Only the user's own
-// files go, and none where the directory may not be listed.
+// During the turn no other save of the user's copies is preparing a file, so one of the
+// user's found under a temporary name was left by a save that died. The directory is
+// listed past the seam: tidying up, whatever it meets, cannot harm the save. Only the
+// user's own files go (another user's copies take no turns with this one), and none where
+// the directory may not be listed.
 void removeStaleTemporaries(const Target& target) {
     const int listing = ::openat(target.dir(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
@@ -204,6 +204,79 @@ off_t sizeOf(Pieces pieces) {
     return static_cast<off_t>(size);
 }
 
+// The attribute in which the kernel keeps a file's access control list.
+constexpr const char* accessListName = "system.posix_acl_access";
+// The most an extended attribute can hold (XATTR_SIZE_MAX).
+constexpr std::size_t largestAttribute = 65536;
+
+// The file a save replaces, opened to read its attributes: for reading, or where the user
+// may not read it, for writing, which the save may do and which changes nothing. Nothing
+// when it stands no longer where the save found it.
+std::optional<FileDescriptor> openReplaced(const Target& target) {
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    FileDescriptor file(
+        sys(&SystemCalls::openat, target.dir(), target.name.c_str(), O_RDONLY | flags, 0u));
+    if (!file.isOpen() && errno == EACCES)
+        file = FileDescriptor(
+            sys(&SystemCalls::openat, target.dir(), target.name.c_str(), O_WRONLY | flags, 0u));
+    if (!file.isOpen())
+        raiseWriteError(errno, target.dir());
+    struct stat status {};
+    if (sys(&SystemCalls::fstatat, file.get(), "", &status, AT_EMPTY_PATH) != 0)
+        raiseWriteError(errno, target.dir());
+    if (!sameFile(status, *target.existing))
+        return std::nullopt;
+    return file;
+}
+
+// The access control list of the file a save replaces, as the kernel keeps it: empty when
+// it has none (or its file system keeps none), nothing when that cannot be told.
+std::optional<std::string> accessListOfReplaced(const Target& target) {
+    std::optional<FileDescriptor> replaced = openReplaced(target);
+    if (!replaced)
+        return std::nullopt;
+    std::string list(largestAttribute, '\0');
+    const ssize_t size =
+        sys(&SystemCalls::fgetxattr, replaced->get(), accessListName, list.data(), list.size());
+    if (size < 0 && errno != ENODATA && errno != EOPNOTSUPP)
+        raiseWriteError(errno, target.dir());
+    list.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    if (!closedCleanly(*replaced))
+        raiseWriteError(errno, target.dir());
+    return list;
+}
+
+// Whether giving a file an access control list failed because this one cannot take it: a
+// file system without lists, no room for it, or a file the user may not give one.
+bool listNotTaken(int osError) {
+    return osError == EOPNOTSUPP || osError == ENOSPC || osError == EDQUOT || osError == E2BIG ||
+           osError == EPERM;
+}
+
+// The new file gets the old one's access control list, byte for byte, and no other (not
+// one that a default list of the folder gave it): the same accounts may read it as before.
+// Where the list cannot be given (or the old file was replaced meanwhile by someone who
+// takes no turns with this user), the file keeps no list and its group gets nothing: the
+// old file's group bits were the list's mask, which its entries for other accounts
+// needed, so the group itself may have had less.
+void keepAccessList(const FileDescriptor& file, const Target& target, mode_t mode) {
+    const std::optional<std::string> list = accessListOfReplaced(target);
+    if (list && !list->empty()) {
+        if (sys(&SystemCalls::fsetxattr, file.get(), accessListName, list->data(), list->size(),
+                0) == 0)
+            return;
+        if (!listNotTaken(errno))
+            raiseWriteError(errno, target.dir());
+    }
+    if (sys(&SystemCalls::fremovexattr, file.get(), accessListName) != 0 && errno != ENODATA &&
+        errno != EOPNOTSUPP)
+        raiseWriteError(errno, target.dir());
+    if (list && list->empty())
+        return;
+    if (sys(&SystemCalls::fchmod, file.get(), mode & ~S_IRWXG) != 0)
+        raiseWriteError(errno, target.dir());
+}
+
 // The mode is set for a new file too: the umask could leave it unwritable for its
 // owner, and the next save would then be refused.
 void setPermissions(const FileDescriptor& file, const Target& target) {
@@ -219,6 +292,8 @@ void setPermissions(const FileDescriptor& file, const Target& target) {
     }
     if (sys(&SystemCalls::fchmod, file.get(), mode) != 0)
         raiseWriteError(errno, target.dir());
+    if (target.existing)
+        keepAccessList(file, target, mode);
 }
 
 // A failed flush is never repeated on the same file: the kernel may already have dropped
@@ -298,15 +373,40 @@ bool replaceAtomically(const Target& target, Pieces bytes) {
     return true;
 }
 
+bool namesFile(const Target& target, const struct stat& file) {
+    struct stat named {};
+    if (sys(&SystemCalls::fstatat, target.dir(), target.name.c_str(), &named,
+            AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            raiseWriteError(errno, target.dir());
+        return false;
+    }
+    return sameFile(named, file);
+}
+
 // NOT ATOMIC: a crash or a failure part-way leaves the file partly rewritten, and
 // a reader meanwhile may see a mixture. Used only where a replacement cannot work at all.
-// The file is the one the lock holds, open for writing.
-void rewriteInPlace(SaveLock& lock, const Target& target, Pieces bytes) {
-    writeAll(lock.file(), bytes, target.dir());
-    if (sys(&SystemCalls::ftruncate, lock.file().get(), sizeOf(bytes)) != 0)
+// Opened by name during the turn, so that it is the profile as it stands now; one that
+// somebody replaced while it was being written (a copy that takes no turns with this one:
+// another user's) is reported as in use, for the save did not reach the profile.
+void rewriteInPlace(const Target& target, Pieces bytes) {
+    FileDescriptor file(sys(&SystemCalls::openat, target.dir(), target.name.c_str(),
+                            O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0u));
+    if (!file.isOpen())
         raiseWriteError(errno, target.dir());
-    flushToDisk(lock.file(), target.dir());
-    if (!lock.finish())
+    struct stat opened {};
+    if (sys(&SystemCalls::fstatat, file.get(), "", &opened, AT_EMPTY_PATH) != 0)
+        raiseWriteError(errno, target.dir());
+    if (!S_ISREG(opened.st_mode))
+        throw EInOutError(ioCode::accessDenied);
+    refuseOthersEntryInSharedFolder(target.dir(), opened);
+    writeAll(file, bytes, target.dir());
+    if (sys(&SystemCalls::ftruncate, file.get(), sizeOf(bytes)) != 0)
+        raiseWriteError(errno, target.dir());
+    flushToDisk(file, target.dir());
+    if (!namesFile(target, opened))
+        throw EInOutError(ioCode::sharingViolation);
+    if (!closedCleanly(file))
         raiseWriteError(errno, target.dir());
 }
 
@@ -331,15 +431,15 @@ std::string readProfileFile(const std::string& path) {
 void writeProfileFile(const std::string& path, Pieces bytes) {
     Target target = resolveTarget(path);
     refuseUnwritableTarget(target);
-    if (!target.existing) {
-        removeStaleTemporaries(target);
-        replaceAtomically(target, bytes); // nothing to take the place of: always succeeds
-        return;
-    }
-    SaveLock lock(target);
+    const SaveLock turn(target);
+    // Another copy may have replaced the profile while this one waited for its turn.
+    refreshTarget(target);
+    refuseUnwritableTarget(target);
     removeStaleTemporaries(target);
-    if (!directoryTakesNewFiles(target) || !replaceAtomically(target, bytes))
-        rewriteInPlace(lock, target, bytes);
+    if (target.existing && !directoryTakesNewFiles(target))
+        rewriteInPlace(target, bytes);
+    else if (!replaceAtomically(target, bytes))
+        rewriteInPlace(target, bytes);
 }
 
 } // namespace vantor

@@ -32,20 +32,28 @@ std::string readProfileFile(const std::string& path);
 //   anything is created.
 // - A symbolic link is written through to its final target and stays a link; a dangling
 //   one creates its target; a cycle raises 3. In a sticky folder anyone may write to, a
-//   link that belongs neither to the user nor to the folder's owner raises 5, as the
-//   kernel refuses to follow it (fs.protected_symlinks).
-// - An existing file keeps its permission bits and, where the program may set it, its
-//   owner; a new file is readable and writable by its owner only. Hard links to the old
-//   file and its extended attributes are not carried over.
-// - Saves of two running copies take turns (profileLock.h): a save waits as long as
-//   another copy's saves go on, and raises 32 once the profile has stayed unchanged for
-//   several seconds while another held it. Only those who may write the profile can
-//   hold it up.
+//   link or a file that belongs neither to the user nor to the folder's owner raises 5,
+//   as the kernel refuses to follow such a link (fs.protected_symlinks) or to open such a
+//   file for creating (fs.protected_regular): someone else put it there, and the profile
+//   would land in their file.
+// - An existing file keeps its mode (set-ID and sticky bits included), its access control
+//   list (copied as the kernel keeps it) and, where the program may set it, its owner; a
+//   new file is readable and writable by its owner only. Where the list cannot be given
+//   to the new file, its group gets nothing, so that it never grants more than the old
+//   one did. Hard links to the old file and its other extended attributes are not
+//   carried over.
+// - Saves of two running copies of the user take turns (profileLock.h): a save waits as
+//   long as another copy's saves go on, and raises 32 once the profile has stayed
+//   unchanged for several seconds while another held its turn. The turns are kept in a
+//   lock file of the user's own, so no reader and no other user can hold saves up or
+//   switch the turns off. A save tidies up only the user's own files, during its turn.
 // - A directory the user may write to but not read (a drop box) takes saves too; the
 //   rename in it cannot be flushed to disk.
 // - The one case that is not atomic: where no new file can take the old one's place (a
 //   read-only directory holding a writable file, a file bind-mounted into place), the
-//   file is rewritten in place, so that saving still works where it did before.
+//   file is rewritten in place, so that saving still works where it did before. It is
+//   the file that stands when the turn comes; one that somebody who takes no turns
+//   with this user replaced while it was being rewritten raises 32.
 // - Every descriptor is closed on every path, and none is inherited by a child process.
 // The new contents come as pieces, written one after the other, so that no caller has to
 // join a long text with the rest of the file first.

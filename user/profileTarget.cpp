@@ -40,23 +40,37 @@ std::string linkDestination(const Target& link) {
     }
 }
 
-// The kernel's rule for links in shared folders (fs.protected_symlinks), which it cannot
-// apply to links the save follows itself: in a sticky folder that anyone may write to, a
-// link is followed only when it belongs to the user or to the folder's owner. Anyone else
-// could have put it there, to make the save replace a file of their choosing.
-void refuseUntrustedLink(const Target& link, const struct stat& linkStatus) {
+} // namespace
+
+// The kernel's rule for links and files in shared folders (fs.protected_symlinks and
+// fs.protected_regular), which it cannot apply to links the save follows itself, nor to a
+// file it renames over: in a sticky folder that anyone may write to, an entry is followed or
+// written only when it belongs to the user or to the folder's owner. Anyone else could have
+// put it there, to make the save replace a file of their choosing, or to receive the
+// profile in a file of their own.
+void refuseOthersEntryInSharedFolder(int directory, const struct stat& entry) {
     struct stat folder {};
-    if (sys(&SystemCalls::fstatat, link.dir(), "", &folder, AT_EMPTY_PATH) != 0)
-        raiseWriteError(errno, link.dir());
+    if (sys(&SystemCalls::fstatat, directory, "", &folder, AT_EMPTY_PATH) != 0)
+        raiseWriteError(errno, directory);
     const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-    if (shared && linkStatus.st_uid != ::geteuid() && linkStatus.st_uid != folder.st_uid)
+    if (shared && entry.st_uid != ::geteuid() && entry.st_uid != folder.st_uid)
         throw EInOutError(ioCode::accessDenied);
 }
 
-// Follows symbolic links to the file they finally name; a relative link is read
-// from the directory that holds it.
-
-} // namespace
+void refreshTarget(Target& target) {
+    struct stat status {};
+    if (sys(&SystemCalls::fstatat, target.dir(), target.name.c_str(), &status,
+            AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            raiseWriteError(errno, target.dir());
+        target.existing.reset();
+        return;
+    }
+    refuseOthersEntryInSharedFolder(target.dir(), status);
+    if (S_ISLNK(status.st_mode)) // put there while this save waited: not the profile it meant
+        throw EInOutError(ioCode::accessDenied);
+    target.existing = status;
+}
 
 Target resolveTarget(const std::string& path) {
     PathParts parts = splitPath(path);
@@ -69,13 +83,13 @@ Target resolveTarget(const std::string& path) {
                 raiseWriteError(errno, target.dir());
             return target; // a new file, or the one a dangling link names
         }
+        refuseOthersEntryInSharedFolder(target.dir(), status);
         if (!S_ISLNK(status.st_mode)) {
             target.existing = status;
             return target;
         }
         if (linksFollowed == maxSymbolicLinks)
             raiseWriteError(ELOOP, target.dir());
-        refuseUntrustedLink(target, status);
         PathParts next = splitPath(linkDestination(target));
         target.directory = openDirectory(target.dir(), next.directory);
         target.name = std::move(next.name);

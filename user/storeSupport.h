@@ -78,6 +78,11 @@ PathParts splitPath(std::string_view path);
 // EPERM: either way the cause is the missing directory.
 [[noreturn]] void raiseWriteError(int osError, int directory);
 
+// Whether two statuses are of the same file.
+inline bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // The file a save replaces, symbolic links followed: its directory, open for the whole
 // save, its name there, and how it stood when the save began.
 struct Target {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace vantor::os {
@@ -31,6 +32,9 @@ constexpr SystemCalls realCalls{
     .linkat = ::linkat,
     .renameat = ::renameat,
     .unlinkat = ::unlinkat,
+    .fgetxattr = ::fgetxattr,
+    .fsetxattr = ::fsetxattr,
+    .fremovexattr = ::fremovexattr,
     .close = ::close,
 };
 

@@ -16,7 +16,9 @@
 // ENOENT, the callers look at the real directory to tell "the file is missing" from "its
 // directory is missing"; before reading a large profile, they read the system's memory
 // figures (memoryBudget.h); a save lists its directory for files a killed save left
-// behind, and once done, asks whether another copy waits for its turn (profileLock.h).
+// behind; the turns between copies find the user's folder for lock files, and once
+// done, ask whether another copy waits for its turn and remove the lock file
+// (profileLock.h).
 //
 // Not thread-safe: install a table only while no load or save runs. The program has one
 // thread; tests of concurrency use child processes, which inherit the installed table.
@@ -45,6 +47,10 @@ struct SystemCalls {
     int (*linkat)(int fromDirFd, const char* fromPath, int toDirFd, const char* toPath, int flags);
     int (*renameat)(int fromDirFd, const char* fromPath, int toDirFd, const char* toPath);
     int (*unlinkat)(int dirFd, const char* path, int flags);
+    // The extended attributes that carry a file's access control list.
+    ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
+    int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
+    int (*fremovexattr)(int fd, const char* name);
     int (*close)(int fd);
 };
 

@@ -28,16 +28,21 @@ const QByteArray newName = longText("Ann Newname ");
 const QByteArray newPassword = longText("new password ");
 const Figures oldFigures{1, 2, 3, 4, 5, 6};
 
-// A stored hash, which a save keeps as it is; the cheapest parameters make it quickly.
+// A stored hash, which a save keeps as it is: one of the program's own costs (any other it
+// hashes anew), made once.
 QByteArray storedHash() {
-    if (sodium_init() < 0)
-        qFatal("libsodium cannot start");
-    char hash[crypto_pwhash_STRBYTES];
-    const char password[] = "old password";
-    if (crypto_pwhash_str(hash, password, sizeof password - 1, crypto_pwhash_OPSLIMIT_MIN,
-                          crypto_pwhash_MEMLIMIT_MIN) != 0)
-        qFatal("cannot hash a test password");
-    return QByteArray(hash);
+    static const QByteArray made = [] {
+        if (sodium_init() < 0)
+            qFatal("libsodium cannot start");
+        char hash[crypto_pwhash_STRBYTES];
+        const char password[] = "old password";
+        if (crypto_pwhash_str(hash, password, sizeof password - 1,
+                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+            qFatal("cannot hash a test password");
+        return QByteArray(hash);
+    }();
+    return made;
 }
 
 QByteArray bytesOf(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }

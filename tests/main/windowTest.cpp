@@ -24,6 +24,7 @@
 #include <sodium.h>
 
 #include <limits>
+#include <sys/resource.h>
 
 using namespace vantor;
 using namespace vantor::testing;
@@ -445,6 +446,18 @@ void MainWindowTest::passwordStorage_data() {
         << hash << QStringLiteral("old") << QByteArray() << hash;
     QTest::newRow("another hash typed is hashed as typed")
         << hash << QString::fromLatin1(otherHash) << otherHash << QByteArray();
+    // A hash the program did not make is never verified: its costs are whatever the file
+    // says, an hour of work or gibibytes of memory.
+    const QByteArray ownCosts = "$m=65536,t=2,p=1$";
+    QVERIFY(hash.contains(ownCosts));
+    const QByteArray endlessTime = QByteArray(hash).replace(ownCosts, "$m=65536,t=4294967295,p=1$");
+    const QByteArray hugeMemory = QByteArray(hash).replace(ownCosts, "$m=4194304,t=2,p=1$");
+    QTest::newRow("a hash of endless time cost, its password typed, is hashed anew")
+        << endlessTime << QStringLiteral("old") << QByteArray("old") << QByteArray();
+    QTest::newRow("a hash of huge memory cost, its password typed, is hashed anew")
+        << hugeMemory << QStringLiteral("old") << QByteArray("old") << QByteArray();
+    QTest::newRow("a hash of endless time cost, left as shown, is hashed as shown")
+        << endlessTime << QString() << endlessTime << QByteArray();
 }
 
 void MainWindowTest::passwordStorage() {
@@ -463,6 +476,9 @@ void MainWindowTest::passwordStorage() {
         QCOMPARE(line, saved);
     } else {
         QVERIFY(line.startsWith("$argon2id$"));
+        QCOMPARE(crypto_pwhash_str_needs_rehash(line.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                crypto_pwhash_MEMLIMIT_INTERACTIVE),
+                 0);
         QVERIFY(::verifies(line, verifies.constData()));
         QVERIFY(!line.contains(verifies));
         QVERIFY(line != stored);
@@ -475,6 +491,10 @@ void MainWindowTest::passwordStorage() {
     fixture.window().ShowUser();
     trigger(fixture.window(), "actSave");
     QCOMPARE(fixture.folder().profile(), first);
+    // No save ran Argon2 with more memory than the program's own costs take.
+    rusage usage {};
+    QCOMPARE(::getrusage(RUSAGE_SELF, &usage), 0);
+    QCOMPARE_LT(usage.ru_maxrss, 1024L * 1024); // KiB
 }
 
 void MainWindowTest::failedHashChangesNothing() {

@@ -4,6 +4,7 @@
 // disk, gets its turn.
 
 #include "childProcess.h"
+#include "faultInjection.h"
 #include "profileStore.h"
 #include "recordTesting.h"
 #include "systemCalls.h"
@@ -15,6 +16,12 @@
 #include <cerrno>
 #include <chrono>
 #include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <grp.h>
+#include <new>
+#include <optional>
+#include <sys/mman.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <thread>
@@ -64,13 +71,22 @@ std::string failedSave(int save, int code) {
     return "save " + std::to_string(save) + " failed with " + std::to_string(code);
 }
 
-std::string savingCopy(const std::string& path, const TUser (&users)[2]) {
+// Saves `savesPerCopy` times, alternating between the two users, with `pause` between the
+// saves; `namedTemporaries` as on a file system without unnamed files, where each new
+// file waits under its temporary name all the while it is written.
+std::string savingCopy(const std::string& path, const TUser (&users)[2],
+                       std::chrono::milliseconds pause = pauseBetweenSaves,
+                       bool namedTemporaries = false) {
+    vantor::os::SystemCalls calls = vantor::os::realSystemCalls();
+    if (namedTemporaries)
+        calls.openat = vantor::test::openWithoutUnnamedFiles;
+    const vantor::os::ScopedSystemCalls installed(calls);
     ChildProcess::signalParent();
     for (int i = 0; i < savesPerCopy; ++i) {
         const int code = vantor::test::errorCodeOf([&] { users[i % 2].SaveToFile(path); });
         if (code != 0)
             return failedSave(i + 1, code);
-        std::this_thread::sleep_for(pauseBetweenSaves);
+        std::this_thread::sleep_for(pause);
     }
     return {};
 }
@@ -85,12 +101,17 @@ bool stopRequested(int stop) {
 // get its turn.
 const TUser shortUsers[] = {firstCopysUsers[0], makeUser("first again", "a", {1, 2, 3, 4, 5, 6})};
 
+// The saves of the copy that saves back to back, counted where the other copy can read
+// them: shared by the processes the test forks.
+std::atomic<int>* backToBackSaves = nullptr;
+
 std::string savingUntilStopped(const std::string& path, const TUser (&users)[2], int stop) {
     int saves = 0;
     for (; !stopRequested(stop) && saves < 100000; ++saves) {
         const int code = vantor::test::errorCodeOf([&] { users[saves % 2].SaveToFile(path); });
         if (code != 0)
             return failedSave(saves + 1, code);
+        ++*backToBackSaves;
         if (saves == 0)
             ChildProcess::signalParent();
     }
@@ -128,6 +149,129 @@ std::string savingOnce(const std::string& path, const TUser& user) {
     return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(spent).count());
 }
 
+// One save beside the copy that saves back to back: how long it took, and how many saves
+// the other copy made meanwhile.
+std::string savingOnceBeside(const std::string& path, const TUser& user) {
+    const int before = *backToBackSaves;
+    std::string spent = savingOnce(path, user);
+    if (spent.starts_with("save"))
+        return spent;
+    return spent + " " + std::to_string(*backToBackSaves - before);
+}
+
+// Another account, which may read the profile: it locks for reading every file that stands
+// under the profile's name, as soon as it stands there, until `stop` closes.
+std::string readLockingEveryProfile(const std::string& path, uid_t uid, gid_t gid, int stop) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+        return "could not become the other account";
+    int held = -1;
+    ino_t heldInode = 0;
+    int locks = 0;
+    while (!stopRequested(stop)) {
+        struct stat named {};
+        if (::stat(path.c_str(), &named) != 0 || named.st_ino == heldInode)
+            continue;
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock whole {};
+        whole.l_type = F_RDLCK;
+        whole.l_whence = SEEK_SET;
+        struct stat locked {};
+        if (file >= 0 && ::fcntl(file, F_OFD_SETLK, &whole) == 0 && ::fstat(file, &locked) == 0) {
+            ::close(held);
+            held = file;
+            heldInode = locked.st_ino;
+            if (++locks == 1)
+                ChildProcess::signalParent();
+        } else if (file >= 0) {
+            ::close(file);
+        }
+    }
+    return "read-locked " + std::to_string(locks) + " profiles";
+}
+
+// The initial profile in `folder`, both readable by anyone; its path, or an empty one.
+std::string readableProfileIn(const std::string& folder) {
+    const std::string path = folder + "/Users.txt";
+    initialUser.SaveToFile(path);
+    return ::chmod(folder.c_str(), 0755) == 0 && ::chmod(path.c_str(), 0644) == 0 ? path : "";
+}
+
+// A folder of the test's with a profile anyone may read, and another account, made for
+// the test, that read-locks every profile standing there from construction until
+// stopLocking().
+class ReadLockedProfile {
+public:
+    ReadLockedProfile() {
+        if (!other_.made() || !folder_.isValid())
+            return;
+        path_ = readableProfileIn(folder_.path().toStdString());
+        if (path_.empty() || ::pipe(stop_) != 0)
+            return;
+        locker_.emplace([this] {
+            ::close(stop_[1]);
+            return readLockingEveryProfile(path_, other_.uid(), other_.gid(), stop_[0]);
+        });
+        ::close(stop_[0]);
+        locking_ = locker_->waitForSignal();
+    }
+    ~ReadLockedProfile() { stopLocking(); }
+    ReadLockedProfile(const ReadLockedProfile&) = delete;
+    ReadLockedProfile& operator=(const ReadLockedProfile&) = delete;
+
+    const vantor::test::ThrowawayAccount& otherAccount() const { return other_; }
+    bool locking() const { return locking_; }
+    const std::string& path() const { return path_; }
+    std::string folder() const { return folder_.path().toStdString(); }
+
+    // The locker's report: how many profiles it locked.
+    std::string stopLocking() {
+        if (!locker_)
+            return {};
+        ::close(stop_[1]);
+        std::string report = locker_->join();
+        locker_.reset();
+        return report;
+    }
+
+private:
+    const vantor::test::ThrowawayAccount other_;
+    QTemporaryDir folder_;
+    std::string path_;
+    int stop_[2] = {-1, -1};
+    std::optional<ChildProcess> locker_;
+    bool locking_ = false;
+};
+
+bool becomeNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(vantor::test::nobodyGid()) == 0 &&
+           ::setuid(vantor::test::nobodyUid()) == 0;
+}
+
+// How many saves are rewriting the profile at this moment, from their first write to their
+// flush: shared by the processes the test forks.
+std::atomic<int>* rewritesUnderWay = nullptr;
+
+// As savingCopy, as `nobody`, each save telling whether it began to rewrite the profile
+// while another was still at it.
+std::string rewritingCopy(const std::string& path, const TUser (&users)[2]) {
+    if (!becomeNobody())
+        return "could not become nobody";
+    for (int i = 0; i < savesPerCopy; ++i) {
+        bool overlapped = false;
+        vantor::test::FaultInjector watch;
+        watch.runBefore(vantor::test::SysCall::Write, 1,
+                        [&] { overlapped = rewritesUnderWay->fetch_add(1) != 0; });
+        watch.runBefore(vantor::test::SysCall::Sync, 1, [] { rewritesUnderWay->fetch_sub(1); });
+        const int code = vantor::test::errorCodeOf([&] { users[i % 2].SaveToFile(path); });
+        if (code != 0)
+            return failedSave(i + 1, code);
+        if (overlapped)
+            return "save " + std::to_string(i + 1) + " rewrote the profile while another did";
+    }
+    return {};
+}
+
+
 
 constexpr std::string_view allLoadsWhole = "every load whole: ";
 
@@ -161,10 +305,21 @@ class ConcurrentCopiesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void everyLoadSeesOneWholeProfile();
+    void turnsHoldWhileAnotherAccountReadLocks();
+    void inPlaceSavesNeverInterleaveWhileAnotherAccountReadLocks();
     void copyGetsTurnBetweenAnotherCopysSaves();
     void waitsForSlowSaveOfAnotherCopy();
 };
+
+void ConcurrentCopiesTest::initTestCase() {
+    void* shared = ::mmap(nullptr, 2 * sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    QVERIFY(shared != MAP_FAILED);
+    backToBackSaves = new (shared) std::atomic<int>(0);
+    rewritesUnderWay = new (static_cast<std::atomic<int>*>(shared) + 1) std::atomic<int>(0);
+}
 
 void ConcurrentCopiesTest::everyLoadSeesOneWholeProfile() {
     QTemporaryDir dir;
@@ -198,6 +353,76 @@ void ConcurrentCopiesTest::everyLoadSeesOneWholeProfile() {
     QCOMPARE(vantor::test::directoryEntries(top), std::vector<std::string>{"Users.txt"});
 }
 
+// Two copies saving over and over, one loading, while another account read-locks every
+// profile they save: each save still waits for its turn, so none takes away the other's
+// new file as one left by a crash.
+void ConcurrentCopiesTest::turnsHoldWhileAnotherAccountReadLocks() {
+    ReadLockedProfile profile;
+    if (!profile.otherAccount().made())
+        QSKIP(profile.otherAccount().why().c_str());
+    QVERIFY(profile.locking());
+    const std::string& path = profile.path();
+
+    int stop[2];
+    QVERIFY(::pipe(stop) == 0);
+    ChildProcess loader([&] {
+        ::close(stop[1]);
+        return loadingCopy(path, stop[0]);
+    });
+    ::close(stop[0]);
+    QVERIFY(loader.waitForSignal());
+    // Back to back, with named temporary files, so that one copy's new file often waits
+    // under its temporary name while the other copy begins.
+    constexpr std::chrono::milliseconds noPause{0};
+    ChildProcess first([&] { return savingCopy(path, firstCopysUsers, noPause, true); });
+    ChildProcess second([&] { return savingCopy(path, secondCopysUsers, noPause, true); });
+    const std::string firstReport = first.join();
+    const std::string secondReport = second.join();
+    ::close(stop[1]);
+    const std::string loaderReport = loader.join();
+    const std::string lockerReport = profile.stopLocking();
+
+    qInfo("%s; %s", lockerReport.c_str(), loaderReport.c_str());
+    QCOMPARE(firstReport, std::string());
+    QCOMPARE(secondReport, std::string());
+    QVERIFY2(loaderReport.starts_with(allLoadsWhole), loaderReport.c_str());
+    QVERIFY2(lockerReport.starts_with("read-locked"), lockerReport.c_str());
+    QCOMPARE(vantor::test::directoryEntries(profile.folder()), std::vector<std::string>{"Users.txt"});
+}
+
+// Two copies of an ordinary user rewriting their profile in place, in a folder they may
+// not write to, while another account read-locks it: one rewrite at a time, so that the
+// profile never ends up holding two copies' saves at once.
+void ConcurrentCopiesTest::inPlaceSavesNeverInterleaveWhileAnotherAccountReadLocks() {
+    ReadLockedProfile profile;
+    if (!profile.otherAccount().made())
+        QSKIP(profile.otherAccount().why().c_str());
+    QVERIFY(profile.locking());
+    const std::string& path = profile.path();
+    QVERIFY(::chown(path.c_str(), vantor::test::nobodyUid(), vantor::test::nobodyGid()) == 0);
+    const ino_t inode = [&] {
+        struct stat status {};
+        ::stat(path.c_str(), &status);
+        return status.st_ino;
+    }();
+
+    ChildProcess first([&] { return rewritingCopy(path, firstCopysUsers); });
+    ChildProcess second([&] { return rewritingCopy(path, secondCopysUsers); });
+    const std::string firstReport = first.join();
+    const std::string secondReport = second.join();
+    const std::string lockerReport = profile.stopLocking();
+
+    QCOMPARE(firstReport, std::string());
+    QCOMPARE(secondReport, std::string());
+    QVERIFY2(lockerReport.starts_with("read-locked"), lockerReport.c_str());
+    struct stat status {};
+    QVERIFY(::stat(path.c_str(), &status) == 0);
+    QCOMPARE(status.st_ino, inode); // rewritten in place all along
+    TUser last;
+    last.LoadFromFile(path);
+    QVERIFY(last == firstCopysUsers[1] || last == secondCopysUsers[1]);
+}
+
 void ConcurrentCopiesTest::copyGetsTurnBetweenAnotherCopysSaves() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -206,6 +431,7 @@ void ConcurrentCopiesTest::copyGetsTurnBetweenAnotherCopysSaves() {
 
     constexpr int rounds = 20;
     std::vector<std::string> waits;
+    int mostSavesMeanwhile = 0;
     for (int round = 0; round < rounds; ++round) {
         int stop[2];
         QVERIFY(::pipe(stop) == 0);
@@ -215,13 +441,15 @@ void ConcurrentCopiesTest::copyGetsTurnBetweenAnotherCopysSaves() {
         });
         ::close(stop[0]);
         QVERIFY(saving.waitForSignal()); // it saves back to back now
-        ChildProcess other([&] { return savingOnce(path, secondCopysUsers[0]); });
+        ChildProcess other([&] { return savingOnceBeside(path, secondCopysUsers[0]); });
         const std::string otherReport = other.join();
         ::close(stop[1]);
         const std::string savingReport = saving.join();
         QVERIFY2(!savingReport.starts_with("save"), savingReport.c_str());
         QVERIFY2(!otherReport.starts_with("save"), otherReport.c_str());
-        waits.push_back(otherReport);
+        const std::size_t blank = otherReport.find(' ');
+        waits.push_back(otherReport.substr(0, blank));
+        mostSavesMeanwhile = std::max(mostSavesMeanwhile, std::stoi(otherReport.substr(blank + 1)));
     }
     std::sort(waits.begin(), waits.end(), [](const std::string& a, const std::string& b) {
         return std::stol(a) < std::stol(b);
@@ -229,6 +457,10 @@ void ConcurrentCopiesTest::copyGetsTurnBetweenAnotherCopysSaves() {
     qInfo("the other copy's save, beside one saving back to back, took %s us at the median and "
           "%s us at most over %d rounds",
           waits[waits.size() / 2].c_str(), waits.back().c_str(), rounds);
+    qInfo("the copy saving back to back made at most %d saves meanwhile", mostSavesMeanwhile);
+    // The waiting copy's turn comes after the save that holds it, or the one after that;
+    // the bound leaves room for a slow machine's scheduling.
+    QCOMPARE_LE(mostSavesMeanwhile, 20);
 }
 
 void ConcurrentCopiesTest::waitsForSlowSaveOfAnotherCopy() {

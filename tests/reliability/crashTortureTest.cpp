@@ -2,6 +2,7 @@
 // profile is one of the two it was saving, whole, and the next save clears up after it.
 
 #include "childProcess.h"
+#include "faultInjection.h"
 #include "profileFormat.h"
 #include "profileStore.h"
 #include "recordTesting.h"
@@ -37,16 +38,6 @@ TUser longUser() {
 }
 
 enum class Temporaries { Unnamed, Named };
-
-// A file system without unnamed files: saves fall back to a named temporary file, which a
-// killed save can leave behind.
-int openWithoutUnnamedFiles(int dirFd, const char* path, int flags, mode_t mode) {
-    if ((flags & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return vantor::os::realSystemCalls().openat(dirFd, path, flags, mode);
-}
 
 // How long the child takes to save both profiles once: the span the kills are spread over.
 std::chrono::microseconds durationOfSavingBoth(const std::string& path, const TUser& other) {
@@ -90,7 +81,7 @@ void CrashTortureTest::killedSaveLeavesOneWholeProfile() {
 
     vantor::os::SystemCalls calls = vantor::os::realSystemCalls();
     if (temporaries == Temporaries::Named)
-        calls.openat = openWithoutUnnamedFiles;
+        calls.openat = vantor::test::openWithoutUnnamedFiles; // a killed save can leave its file behind
     const vantor::os::ScopedSystemCalls installed(calls); // the children inherit it
 
     QTemporaryDir dir;

@@ -9,6 +9,7 @@
 // those paths is swept as well, EINTR included.
 
 #include "faultInjection.h"
+#include "ioErrors.h"
 #include "recordTesting.h"
 #include "scenarios.h"
 #include "systemCalls.h"
@@ -66,15 +67,6 @@ std::string messageFor(int code) {
     }
 }
 
-// A file system without unnamed files.
-int openWithoutUnnamedFiles(int dirFd, const char* path, int flags, mode_t mode) {
-    if ((flags & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return os::realSystemCalls().openat(dirFd, path, flags, mode);
-}
-
 // A profile that cannot be renamed over, as one bind-mounted into place.
 int renameRefused(int, const char*, int, const char*) {
     errno = EBUSY;
@@ -85,7 +77,7 @@ int renameRefused(int, const char*, int, const char*) {
 os::SystemCalls worldOf(Scenario scenario) {
     os::SystemCalls calls = os::realSystemCalls();
     if (scenario == Scenario::SaveWithoutUnnamedFiles)
-        calls.openat = openWithoutUnnamedFiles;
+        calls.openat = vantor::test::openWithoutUnnamedFiles;
     if (scenario == Scenario::SaveInPlace)
         calls.renameat = renameRefused;
     return calls;
@@ -116,6 +108,8 @@ struct CleanRun {
     std::vector<bool> closeIsOfDirectory;   // closing what was only read through
     std::vector<bool> accessIsOfDirectory;  // may the directory take new files?
     std::vector<bool> openIsOfDirectory;    // one not to be read may still be passed through
+    std::vector<bool> openIsForReading;     // a save may open the profile for writing instead
+    bool isSave = false;
 };
 
 CleanRun* recording = nullptr;
@@ -130,6 +124,7 @@ int recordingClose(int fd) {
 
 int recordingOpen(int dirFd, const char* path, int flags, mode_t mode) {
     recording->openIsOfDirectory.push_back((flags & O_DIRECTORY) != 0);
+    recording->openIsForReading.push_back((flags & (O_ACCMODE | O_DIRECTORY)) == O_RDONLY);
     return recordingBeneath.openat(dirFd, path, flags, mode);
 }
 
@@ -141,6 +136,7 @@ int recordingAccess(int dirFd, const char* path, int mode, int flags) {
 CleanRun cleanRunOf(Scenario scenario) {
     Stage stage(scenario);
     CleanRun run;
+    run.isSave = !stage.isLoad();
     recording = &run;
     recordingBeneath = worldOf(scenario);
     os::SystemCalls calls = recordingBeneath;
@@ -162,8 +158,10 @@ CleanRun cleanRunOf(Scenario scenario) {
 // of a temporary name (the stale one, or after an earlier error), the close of a
 // directory or of the profile a save replaced, a directory that will not take new files,
 // where the profile is rewritten in place instead, a directory the user may not read,
-// which a save only passes through, and a lock refused with EACCES, which is how some
-// systems say that another holds it (here nobody does, so the save goes ahead).
+// which a save only passes through, the profile a save may not read, whose access control
+// list it reads through a descriptor for writing instead, and a lock refused with EACCES,
+// which is how some systems say that another holds it (here nobody does, so the save goes
+// ahead).
 bool mayCarryOn(const CleanRun& clean, SysCall call, int nth, int osError) {
     const auto at = std::size_t(nth - 1);
     switch (call) {
@@ -174,7 +172,8 @@ bool mayCarryOn(const CleanRun& clean, SysCall call, int nth, int osError) {
     case SysCall::Access:
         return clean.accessIsOfDirectory[at] && osError == EACCES;
     case SysCall::Open:
-        return clean.openIsOfDirectory[at] && osError == EACCES;
+        return (clean.openIsOfDirectory[at] || (clean.isSave && clean.openIsForReading[at])) &&
+               osError == EACCES;
     case SysCall::Lock:
         return osError == EACCES;
     default:
@@ -300,7 +299,11 @@ void FaultSweepTest::otherErrorsAtAnyCallGiveTheirMessageAndLeaveProfileIntact()
 
     QVERIFY2(osError != EINTR, "an interruption reached the user");
     const Report& report = reportFor(osError);
-    const int code = stage.isLoad() ? report.loadingCode : report.savingCode;
+    // A lock refused with EACCES for good is one another copy holds without end.
+    const bool heldForGood = call == SysCall::Lock && osError == EACCES;
+    const int code = heldForGood      ? vantor::ioCode::sharingViolation
+                     : stage.isLoad() ? report.loadingCode
+                                      : report.savingCode;
     QCOMPARE(raised->ErrorCode, code);
     QCOMPARE(std::string(raised->what()), messageFor(code));
     if (stage.isLoad()) {

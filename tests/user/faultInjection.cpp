@@ -4,9 +4,18 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <iterator>
 
 namespace vantor::test {
+
+int openWithoutUnnamedFiles(int dirFd, const char* path, int flags, mode_t mode) {
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return os::realSystemCalls().openat(dirFd, path, flags, mode);
+}
 namespace {
 
 using os::SystemCalls;
@@ -53,6 +62,9 @@ const SystemCalls standIns{
     .linkat = StandIn<SysCall::Link, &SystemCalls::linkat>::call,
     .renameat = StandIn<SysCall::Rename, &SystemCalls::renameat>::call,
     .unlinkat = StandIn<SysCall::Unlink, &SystemCalls::unlinkat>::call,
+    .fgetxattr = StandIn<SysCall::GetXattr, &SystemCalls::fgetxattr>::call,
+    .fsetxattr = StandIn<SysCall::SetXattr, &SystemCalls::fsetxattr>::call,
+    .fremovexattr = StandIn<SysCall::RemoveXattr, &SystemCalls::fremovexattr>::call,
     .close = closeStandIn,
 };
 
@@ -92,6 +104,12 @@ const char* sysCallName(SysCall call) {
         return "renameat";
     case SysCall::Unlink:
         return "unlinkat";
+    case SysCall::GetXattr:
+        return "fgetxattr";
+    case SysCall::SetXattr:
+        return "fsetxattr";
+    case SysCall::RemoveXattr:
+        return "fremovexattr";
     case SysCall::Close:
         return "close";
     }

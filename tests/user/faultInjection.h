@@ -31,6 +31,10 @@
 
 namespace vantor::test {
 
+// openat as on a file system without unnamed files (O_TMPFILE refused with EOPNOTSUPP), on
+// the real calls: saves fall back to a named temporary file.
+int openWithoutUnnamedFiles(int dirFd, const char* path, int flags, mode_t mode);
+
 // One per entry of os::SystemCalls.
 enum class SysCall {
     Open,
@@ -47,13 +51,17 @@ enum class SysCall {
     Link,
     Rename,
     Unlink,
+    GetXattr,
+    SetXattr,
+    RemoveXattr,
     Close,
 };
 
 inline constexpr SysCall allSysCalls[] = {
     SysCall::Open,     SysCall::Stat,  SysCall::ReadLink, SysCall::Access, SysCall::Lock,
     SysCall::Read,     SysCall::Write, SysCall::Chown,    SysCall::Chmod,  SysCall::Sync,
-    SysCall::Truncate, SysCall::Link,  SysCall::Rename,   SysCall::Unlink, SysCall::Close,
+    SysCall::Truncate, SysCall::Link,  SysCall::Rename,   SysCall::Unlink, SysCall::GetXattr,
+    SysCall::SetXattr, SysCall::RemoveXattr, SysCall::Close,
 };
 
 // The POSIX name of the call, for test reports ("write", "renameat").

@@ -3,6 +3,7 @@
 
 #include "ioErrors.h"
 #include "profileStore.h"
+#include "faultInjection.h"
 #include "recordTesting.h"
 #include "testFiles.h"
 
@@ -553,9 +554,9 @@ void ProfileFilesTest::loadsThroughLink() {
 
 namespace {
 
-// What another process does to the profile while a save runs: another copy's save holds a
-// write lock on the profile's first byte; anyone who may read the profile or its folder
-// can take a read lock there, or lock the folder.
+// What another process does to the profile while a save runs: another copy is in the
+// middle of a save; anyone who may read the profile or its folder can lock the whole
+// profile for reading, or lock the folder.
 enum class Holder { CopySaving, ReaderLockingProfile, ReaderLockingDirectory };
 
 bool lockAs(Holder holder, const std::string& profile, const std::string& directory) {
@@ -563,13 +564,26 @@ bool lockAs(Holder holder, const std::string& profile, const std::string& direct
         const int folder = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
         return folder >= 0 && ::flock(folder, LOCK_EX) == 0;
     }
-    const bool copy = holder == Holder::CopySaving;
-    const int file = ::open(profile.c_str(), copy ? O_WRONLY : O_RDONLY);
+    const int file = ::open(profile.c_str(), O_RDONLY);
     struct flock range {};
-    range.l_type = copy ? F_WRLCK : F_RDLCK;
+    range.l_type = F_RDLCK;
     range.l_whence = SEEK_SET;
-    range.l_len = 1;
     return file >= 0 && ::fcntl(file, F_OFD_SETLK, &range) == 0;
+}
+
+// Another copy's save of the old profile that stops at its first write, its turn held,
+// says so, and ends there when released, as a copy that dies mid-save does.
+void holdTurnMidSave(const std::string& profile, int ready, int release, int holdForMs) {
+    vantor::test::FaultInjector midSave;
+    midSave.runBefore(vantor::test::SysCall::Write, 1, [=] {
+        const char yes = 'y';
+        if (::write(ready, &yes, 1) == 1) {
+            pollfd released{release, POLLIN, 0};
+            ::poll(&released, 1, holdForMs);
+        }
+        ::_exit(0);
+    });
+    errorCodeOf([&] { oldUser.SaveToFile(profile); });
 }
 
 // A process that holds its lock, as `nobody` unless it is a copy of the program, from
@@ -585,6 +599,10 @@ public:
         if (pid_ == 0) {
             ::close(locked[0]);
             ::close(release_[1]);
+            if (holder == Holder::CopySaving) {
+                holdTurnMidSave(profile, locked[1], release_[0], holdForMs);
+                ::_exit(1); // the save never got as far as writing
+            }
             const bool asNobody = holder != Holder::CopySaving && ::geteuid() == 0;
             const bool dropped = !asNobody || (::setgid(vantor::test::nobodyGid()) == 0 &&
                                                ::setuid(vantor::test::nobodyUid()) == 0);

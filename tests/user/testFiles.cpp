@@ -3,19 +3,25 @@
 #include "uUser.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vantor::test {
 
@@ -88,20 +94,18 @@ gid_t nobodyGid() {
 
 namespace {
 
-bool becomeNobody() {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGid()) == 0 && ::setuid(nobodyUid()) == 0;
+bool become(uid_t uid, gid_t gid) {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
 }
 
-} // namespace
-
-int runInChild(Identity identity, const std::function<int()>& body) {
+int valueFromChild(const std::function<bool()>& prepare, const std::function<int()>& body) {
     int result[2];
     if (::pipe(result) != 0)
         return childDied;
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(result[0]);
-        if (identity == Identity::Nobody && ::geteuid() == 0 && !becomeNobody())
+        if (!prepare())
             ::_exit(1);
         const int value = body();
         const bool reported = ::write(result[1], &value, sizeof value) == sizeof value;
@@ -115,6 +119,86 @@ int runInChild(Identity identity, const std::function<int()>& body) {
     if (child > 0)
         ::waitpid(child, nullptr, 0);
     return value;
+}
+
+// useradd and userdel hold the account files' locks for a moment; another test run on the
+// machine may hold them just then.
+bool runAccountCommand(const std::string& command) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (std::system(command.c_str()) == 0)
+            return true;
+        ::usleep(100'000);
+    }
+    return false;
+}
+
+constexpr std::string_view accountPrefix = "vantor-t";
+
+// Removes the accounts that runs which died before they could remove their own left: those
+// named after a process that is gone.
+void removeAccountsOfDeadRuns() {
+    std::vector<std::string> left;
+    ::setpwent();
+    while (const passwd* account = ::getpwent()) {
+        const std::string_view name = account->pw_name;
+        if (!name.starts_with(accountPrefix))
+            continue;
+        const std::string_view rest = name.substr(accountPrefix.size());
+        const pid_t run = std::atoi(std::string(rest).c_str());
+        if (run > 0 && rest.starts_with(std::to_string(run) + "-") && ::kill(run, 0) != 0 &&
+            errno == ESRCH)
+            left.emplace_back(name);
+    }
+    ::endpwent();
+    for (const std::string& name : left)
+        runAccountCommand("userdel " + name + " >/dev/null 2>&1");
+}
+
+} // namespace
+
+int runInChild(Identity identity, const std::function<int()>& body) {
+    return valueFromChild(
+        [identity] {
+            return identity != Identity::Nobody || ::geteuid() != 0 ||
+                   become(nobodyUid(), nobodyGid());
+        },
+        body);
+}
+
+int runInChildAs(uid_t uid, gid_t gid, const std::function<int()>& body) {
+    return valueFromChild([=] { return become(uid, gid); }, body);
+}
+
+ThrowawayAccount::ThrowawayAccount() {
+    if (::geteuid() != 0) {
+        why_ = "needs root, to make a throwaway account";
+        return;
+    }
+    removeAccountsOfDeadRuns();
+    unsigned random = 0;
+    if (::getrandom(&random, sizeof random, 0) != sizeof random)
+        random = unsigned(::time(nullptr));
+    name_ = std::string(accountPrefix) + std::to_string(::getpid()) + "-" +
+            std::to_string(random % 100000);
+    if (!runAccountCommand("useradd --system --user-group --no-create-home --shell "
+                           "/usr/sbin/nologin " + name_ + " >/dev/null 2>&1")) {
+        why_ = "useradd could not make an account";
+        name_.clear();
+        return;
+    }
+    const passwd* account = ::getpwnam(name_.c_str());
+    if (account == nullptr) {
+        why_ = "the account made is not known to the system";
+        return;
+    }
+    uid_ = account->pw_uid;
+    gid_ = account->pw_gid;
+    made_ = true;
+}
+
+ThrowawayAccount::~ThrowawayAccount() {
+    if (!name_.empty())
+        runAccountCommand("userdel " + name_ + " >/dev/null 2>&1");
 }
 
 bool makeSocket(const std::string& path) {

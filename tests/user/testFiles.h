@@ -40,6 +40,36 @@ inline constexpr int childDied = -999999;
 // apply to it; an ordinary user's child already is one.
 int runInChild(Identity identity, const std::function<int()>& body);
 
+// Runs `body` in a forked child that first becomes the account `uid` with group `gid`
+// (root only), and returns what it returned.
+int runInChildAs(uid_t uid, gid_t gid, const std::function<int()>& body);
+
+// A real account of its own for one test, as another user on the machine: made (by root
+// only) under a name no other run uses, with a group of its own, no home and no login,
+// and removed with its group when the guard goes, whatever the test did meanwhile; one
+// that a run which died left behind goes when the next run makes its own.
+class ThrowawayAccount {
+public:
+    ThrowawayAccount();
+    ~ThrowawayAccount();
+    ThrowawayAccount(const ThrowawayAccount&) = delete;
+    ThrowawayAccount& operator=(const ThrowawayAccount&) = delete;
+
+    // False when it could not be made (not root, no useradd); the reason is in why().
+    bool made() const { return made_; }
+    const std::string& why() const { return why_; }
+    const std::string& name() const { return name_; }
+    uid_t uid() const { return uid_; }
+    gid_t gid() const { return gid_; }
+
+private:
+    std::string name_;
+    std::string why_;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    bool made_ = false;
+};
+
 // Makes a socket's name at `path`, as a server would leave it; false on failure.
 bool makeSocket(const std::string& path);
 
