@@ -38,21 +38,26 @@ bool isPasswordOf(const std::string& hash, const std::string& password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+// A hash of any other costs has the file choose them, up to an hour of work or gibibytes
+// of memory, so only a hash of the program's own costs is ever verified against.
+bool hasOwnCosts(const std::string& hash) {
+    return crypto_pwhash_str_needs_rehash(hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0;
+}
+
 } // namespace
 
 bool isPasswordHash(const std::string& text) {
-    // needs_rehash parses the string and says whether its costs are the program's own (0).
-    // Any other costs are the file's to choose, up to an hour of work or gibibytes of
-    // memory, so such a hash is never verified against.
+    // needs_rehash parses the string and tells a malformed one (-1) from a hash.
     return text.starts_with(crypto_pwhash_argon2id_STRPREFIX) &&
            crypto_pwhash_str_needs_rehash(text.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0;
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
 }
 
 std::string passwordToStore(const std::string& typed, const std::string& stored) {
     if (typed.empty())
         return typed;
-    if (isPasswordHash(stored) && (typed == stored || isPasswordOf(stored, typed)))
+    if (isPasswordHash(stored) && (typed == stored || (hasOwnCosts(stored) && isPasswordOf(stored, typed))))
         return stored;
     return hashPassword(typed);
 }

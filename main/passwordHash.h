@@ -6,15 +6,15 @@
 
 namespace vantor {
 
-// Whether the text is a hash string this program can have stored: Argon2id with the
-// program's own costs.
+// Whether the text is a well-formed Argon2id hash string, of whatever costs.
 bool isPasswordHash(const std::string& text);
 
 // The value to store for the password typed in the field, given the one stored now: an
-// unchanged stored hash is kept, and so is one that the typed text verifies against (the
-// same password typed again); an empty password stays empty; anything else is hashed (so a
-// password kept in clear by an older profile, or a hash of other costs, is hashed at the
-// next save: the typed text is never verified against costs read from a file).
+// unchanged stored hash is kept byte for byte, whatever its costs, and so is a hash of the
+// program's own costs that the typed text verifies against (the same password typed
+// again); an empty password stays empty; anything else is hashed (a password kept in clear
+// by an older profile, or any typed password where the stored hash has other costs: the
+// typed text is never verified against costs read from a file).
 // Raises std::runtime_error when hashing fails (out of memory).
 std::string passwordToStore(const std::string& typed, const std::string& stored);
 

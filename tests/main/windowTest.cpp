@@ -456,8 +456,12 @@ void MainWindowTest::passwordStorage_data() {
         << endlessTime << QStringLiteral("old") << QByteArray("old") << QByteArray();
     QTest::newRow("a hash of huge memory cost, its password typed, is hashed anew")
         << hugeMemory << QStringLiteral("old") << QByteArray("old") << QByteArray();
-    QTest::newRow("a hash of endless time cost, left as shown, is hashed as shown")
-        << endlessTime << QString() << endlessTime << QByteArray();
+    // Left as shown, such a hash is kept byte for byte: nothing is verified, and the
+    // password it stands for is not lost.
+    QTest::newRow("a hash of endless time cost, left as shown, is kept")
+        << endlessTime << QString() << QByteArray() << endlessTime;
+    QTest::newRow("a hash of huge memory cost, left as shown, is kept")
+        << hugeMemory << QString() << QByteArray() << hugeMemory;
 }
 
 void MainWindowTest::passwordStorage() {
