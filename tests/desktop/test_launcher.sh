@@ -222,8 +222,15 @@ launch -u QT_QPA_PLATFORM XDG_DATA_HOME="$scratch/no display" --
 refused "no display" 69 "Vantor needs a graphical session: start it from your desktop, or over ssh with X forwarding (ssh -X)."
 [[ $(wc -l <"$scratch/launcher.log") == 1 ]] || fail "no display: more than one line: $(<"$scratch/launcher.log")"
 [[ ! -e $scratch/no\ display ]] || fail "a profile folder was made without a display"
+launch QT_QPA_PLATFORM=xcb XDG_DATA_HOME="$scratch/no display" -- -x
+refused "no display for xcb" 69 "Vantor needs a graphical session"
+launch -u QT_QPA_PLATFORM XDG_DATA_HOME="$scratch/no display" -- -platform wayland
+refused "no display for Wayland" 69 "Vantor needs a graphical session"
+[[ ! -e $scratch/no\ display ]] || fail "a profile folder was made without a display"
 launch -u QT_QPA_PLATFORM XDG_DATA_HOME="$data" -- -platform offscreen
 started_in "$data/vantor" -platform offscreen
+launch QT_QPA_PLATFORM=xcb XDG_DATA_HOME="$data" -- --platform vnc
+started_in "$data/vantor" --platform vnc
 for display in DISPLAY=:99 WAYLAND_DISPLAY=wayland-9; do
     launch -u QT_QPA_PLATFORM "$display" XDG_DATA_HOME="$data" --
     started_in "$data/vantor"
