@@ -10,6 +10,10 @@ make_other_user
 start_xvfb
 
 chmod 0711 "$scratch"
+# Copies the other account can reach wherever the build tree lies.
+mkdir "$scratch/bin"
+cp "$1" "$(dirname "$(readlink -f "$1")")/vantor" "$scratch/bin/"
+launcher=$scratch/bin/${1##*/}
 home=$scratch/home
 mkdir -m 0700 "$home" "$home/runtime"
 chown "$other" "$home" "$home/runtime"
@@ -20,7 +24,7 @@ as_user=(setpriv --reuid="$other_uid" --regid=nogroup --clear-groups -- env -i P
 # The launcher needs up to three processes at a time, and then counts two with the
 # program: with three allowed, Qt's first thread is over the limit; with more, a later one.
 for limit in 3 4 5; do
-    "${as_user[@]}" prlimit --nproc="$limit" -- "$1" >"$scratch/out.log" 2>"$scratch/program.log" &
+    "${as_user[@]}" prlimit --nproc="$limit" -- "$launcher" >"$scratch/out.log" 2>"$scratch/program.log" &
     started+=($!)
     wait_for 30 "the program ends under a limit of $limit processes" ended "${started[-1]}"
     status=0
@@ -31,7 +35,7 @@ for limit in 3 4 5; do
     cmp -s <(starter) "$home/.local/share/vantor/Users.txt" || fail "the profile changed"
 done
 
-"${as_user[@]}" prlimit --nproc=1000 -- "$1" >"$scratch/out.log" 2>"$scratch/program.log" &
+"${as_user[@]}" prlimit --nproc=1000 -- "$launcher" >"$scratch/out.log" 2>"$scratch/program.log" &
 started+=($!)
 wait_for 60 "the main window appears with room for its threads" main_window "${started[-1]}"
 kill -TERM "${started[-1]}"
