@@ -6,7 +6,7 @@
 #include "mainWindow.h"
 #include "processSetup.h"
 #include "startupError.h"
-#include "threadStarts.h"
+#include "qtStartup.h"
 
 #include <memory>
 
@@ -18,7 +18,7 @@ void setIcon(QApplication& app) { app.setWindowIcon(QIcon(QStringLiteral(":/vant
 
 int main(int argc, char** argv) {
     vantor::prepareProcess();
-    auto threadStarts = std::make_unique<vantor::ThreadStartGuard>();
+    auto qtStartup = std::make_unique<vantor::QtStartupGuard>();
     vantor::ui::Application app(argc, argv);
     // Lets desktops match the window to its menu entry.
     app.setDesktopFileName(QStringLiteral(VANTOR_APP_ID));
@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
     // The icon is for the window manager and the dock, not for the first frame; decoding it
     // first would hold that frame back. Once the window is drawn Qt's threads are running,
     // and from then on a figure gathered could be lost by ending at once.
-    vantor::ui::afterFirstPaint(*frmMain, [&app, &threadStarts] {
+    vantor::ui::afterFirstPaint(*frmMain, [&app, &qtStartup] {
         setIcon(app);
-        threadStarts.reset();
+        qtStartup.reset();
     });
     frmMain->show();
     // Without a window manager nobody else gives the new window the keyboard focus.
