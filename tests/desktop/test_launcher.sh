@@ -136,6 +136,7 @@ explained "a profile too large to hold" 8 '\r\n\r\n0\r\n' 'is too large (0 MiB) 
 explained "too many open files" 4 '\r\n\r\n0\r\n' 'could not be opened: too many files are open' \
     'raise your limit on open files (ulimit -n)'
 explained "a read fault" 30 '\r\n\r\n0\r\n' 'could not be read: the disk reported an error'
+explained "access denied" 5 '\r\n\r\n0\r\n' 'could not be opened: access was denied'
 explained "another I/O error" 1117 '\r\n\r\n0\r\n' 'could not be read (I/O error 1117)'
 explained "garbage for a code" "8x" 'a\r\nb\r\n0\r\n' 'could not be read'
 
