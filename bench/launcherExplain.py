@@ -8,52 +8,38 @@ Goals: time linear in the size (the largest profile at most 1.5 times its share 
 smallest one's time); every size explained within the address-space limit."""
 
 import argparse
-import os
-import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
 
-STAND_IN = """#!/bin/sh
-echo 106 >"/dev/fd/$VANTOR_REPORT_FD"
-exit 1
-"""
-
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "desktop"))
+from launcherCopy import copy_launcher, explain  # noqa: E402 (found through the path above)
 
 ADDRESS_SPACE = 64 << 20
 
 
-def explain(launcher, data_home):
-    """Runs LAUNCHER over the profile under DATA_HOME: the seconds it takes."""
-    environment = dict(os.environ, XDG_DATA_HOME=str(data_home), QT_QPA_PLATFORM="offscreen")
+def timed_explanation(launcher, profile):
+    """Runs LAUNCHER over PROFILE: the seconds it takes."""
     started = time.monotonic()
-    done = subprocess.run(["prlimit", f"--as={ADDRESS_SPACE}", "--", str(launcher)], env=environment, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE, check=False)
+    said = explain(launcher, profile, ["prlimit", f"--as={ADDRESS_SPACE}", "--"])
     seconds = time.monotonic() - started
-    if b'holds, at line 4, "abc"' not in done.stderr:
+    if b'holds, at line 4, "abc"' not in said:
         raise SystemExit(f"the launcher did not name the bad figure within {ADDRESS_SPACE >> 20} MiB "
-                         f"of address space: {done.stderr[:300]!r}")
+                         f"of address space: {said[:300]!r}")
     return seconds
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build-bench", help="build folder (default build-bench)")
-    parser.add_argument("--launcher", help="another launcher to measure, with a program beside it")
+    parser.add_argument("--launcher", help="another launcher to measure (a before/after table)")
     parser.add_argument("--sizes", default="30,100,300", help="name lines in MiB (default 30,100,300)")
     args = parser.parse_args()
     source = Path(args.launcher or Path(args.build) / "app" / "vantor-launcher").resolve()
     sizes = [int(size) for size in args.sizes.split(",")]
     with tempfile.TemporaryDirectory() as scratch:
-        scratch = Path(scratch)
-        launcher = scratch / "bin" / "vantor-launcher"
-        launcher.parent.mkdir()
-        launcher.write_bytes(source.read_bytes())
-        (launcher.parent / "vantor").write_text(STAND_IN)
-        for tool in launcher, launcher.parent / "vantor":
-            tool.chmod(0o755)
-        profile = scratch / "data" / "vantor" / "Users.txt"
-        profile.parent.mkdir(parents=True)
+        launcher, profile = copy_launcher(source, scratch)
         times = {}
         print(f"{'name MiB':>9} {'seconds':>8}")
         for size in sizes:
@@ -62,7 +48,7 @@ def main():
                 for _ in range(size):
                     out.write(block)
                 out.write(b"\r\npw\r\n1\r\nabc\r\n")
-            times[size] = explain(launcher, scratch / "data")
+            times[size] = timed_explanation(launcher, profile)
             print(f"{size:>9} {times[size]:>8.2f}")
         smallest, largest = min(sizes), max(sizes)
         ratio = times[largest] / (times[smallest] * largest / smallest)

@@ -51,7 +51,8 @@ refused "a folder above that another account owns" \
 # The user's own folders, opened to others by mistake; a profile the other account owns;
 # a link to the user's own file in a folder the other account owns.
 own=$scratch/own
-mkdir -p -m 0700 "$own/vantor"
+mkdir "$own"
+mkdir -m 0700 "$own/vantor"
 chmod 0757 "$own/vantor"
 launch XDG_DATA_HOME="$own" --
 refused "a profile folder others may write" "since its folder $own/vantor may be changed by other users (mode 757)."
