@@ -71,8 +71,21 @@ starter >"$shared/theirs/Users.txt"
 ln -s "$shared/theirs/Users.txt" "$own/vantor/Users.txt"
 launch XDG_DATA_HOME="$own" --
 refused "a link into the other account's folder" \
-    "since it is a link to $shared/theirs/Users.txt, and the folder $shared/theirs belongs to $other."
+    "since it leads to $shared/theirs/Users.txt, and the folder $shared/theirs belongs to $other."
 rm "$own/vantor/Users.txt"
+# A link through the other account's link in a sticky place, which it may point elsewhere
+# at any time; the user's own links, relative ones too, lead on safely.
+starter >"$own/real"
+by_other 'ln -s "$2" "$1"' - "$shared/hop" "$own/real"
+ln -s "$shared/hop" "$own/vantor/Users.txt"
+launch XDG_DATA_HOME="$own" --
+refused "a link through the other account's link" "since it leads through the link $shared/hop, which belongs to $other."
+rm "$own/vantor/Users.txt"
+ln -s ../real "$own/vantor/step"
+ln -s step "$own/vantor/Users.txt"
+launch XDG_DATA_HOME="$own" --
+started_in "$own/vantor"
+rm "$own/vantor/Users.txt" "$own/vantor/step"
 
 # A private profile folder in a sticky place anyone may write into, as /tmp, is the
 # user's alone: the program starts there.
