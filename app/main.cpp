@@ -6,6 +6,7 @@
 #include "mainWindow.h"
 #include "processSetup.h"
 #include "startupError.h"
+#include "qtStartup.h"
 
 #include <memory>
 
@@ -17,6 +18,7 @@ void setIcon(QApplication& app) { app.setWindowIcon(QIcon(QStringLiteral(":/vant
 
 int main(int argc, char** argv) {
     vantor::prepareProcess();
+    auto qtStartup = std::make_unique<vantor::QtStartupGuard>();
     vantor::ui::Application app(argc, argv);
     // Lets desktops match the window to its menu entry.
     app.setDesktopFileName(QStringLiteral(VANTOR_APP_ID));
@@ -30,8 +32,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The icon is for the window manager and the dock, not for the first frame; decoding it
-    // first would hold that frame back.
-    vantor::ui::afterFirstPaint(*frmMain, [&app] { setIcon(app); });
+    // first would hold that frame back. Once the window is drawn Qt's threads are running,
+    // and from then on a figure gathered could be lost by ending at once.
+    vantor::ui::afterFirstPaint(*frmMain, [&app, &qtStartup] {
+        setIcon(app);
+        qtStartup.reset();
+    });
     frmMain->show();
     // Without a window manager nobody else gives the new window the keyboard focus.
     vantor::ui::activate(*frmMain);

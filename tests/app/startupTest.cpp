@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void ioErrorBox();
     void messageWithItsOwnFullStop();
     void invalidNumberBox();
+    void codeForTheLauncher();
 };
 
 namespace {
@@ -66,6 +68,25 @@ void StartupTest::messageWithItsOwnFullStop() {
 void StartupTest::invalidNumberBox() {
     const ui::MessageBoxRequest box = boxFor(EInOutError(106));
     QVERIFY2(box.text.endsWith(QStringLiteral(".\r\nInvalid numeric input.\r\n")), qPrintable(box.text));
+}
+
+// The launcher that names a descriptor gets the code of an I/O error, and nothing for
+// any other error; one that names none, or garbage, gets nothing.
+void StartupTest::codeForTheLauncher() {
+    int ends[2];
+    QVERIFY(::pipe(ends) == 0);
+    for (const QByteArray& named : {QByteArray::number(ends[1]), QByteArray::number(ends[1]) + "x", QByteArray("")}) {
+        qputenv("VANTOR_REPORT_FD", named);
+        boxFor(EInOutError(8));
+        boxFor(std::runtime_error("Not an I/O error"));
+    }
+    qunsetenv("VANTOR_REPORT_FD");
+    boxFor(EInOutError(106));
+    ::close(ends[1]);
+    char reported[64];
+    const ssize_t size = ::read(ends[0], reported, sizeof reported);
+    ::close(ends[0]);
+    QCOMPARE(QByteArray(reported, static_cast<int>(size)), QByteArray("8\n"));
 }
 
 QTEST_MAIN(StartupTest)

@@ -64,25 +64,35 @@ class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
 check_close "$program" "$XDG_DATA_HOME/vantor"
 
 # A damaged profile: the program's error box, then the launcher's own dialog names the
-# file, the bad line and the way back, and the file stays as it was.
+# file and what is wrong with it by the error the program met, and the way back; the file
+# stays as it was. A figure that is not a number, and a (sparse) profile far too large to
+# hold.
 profile=$XDG_DATA_HOME/vantor/Users.txt
-printf 'ann\r\n\r\n1\r\n2\r\nthree\r\n0\r\n0\r\n0\r\n' >"$profile"
-cp -p "$profile" "$scratch/damaged"
-"$launcher" >"$scratch/failed.log" 2>&1 &
-program=$!
-started+=("$program")
 shown() { box=$(xdotool search --all --onlyvisible --name "^$1\$" | head -n1) && [[ -n $box ]]; }
-wait_for 60 "the start-up error box appears" shown 'Application Error'
-python3 "$tests/close_window.py" "$box"
-if command -v zenity >/dev/null || command -v kdialog >/dev/null || command -v xmessage >/dev/null; then
-    wait_for 30 "the launcher's dialog appears" shown Vantor
+# check_failed_start EXPECTED: the launcher over the damaged profile explains it as EXPECTED.
+check_failed_start() {
+    # The file's inode, size and times: a file of many GiB is not copied to compare it.
+    local kept
+    kept=$(stat -c '%i %s %Y %Z' "$profile")
+    "$launcher" >"$scratch/failed.log" 2>&1 &
+    program=$!
+    started+=("$program")
+    wait_for 60 "the start-up error box appears" shown 'Application Error'
     python3 "$tests/close_window.py" "$box"
-fi
-wait_for 30 "the launcher ends" ended "$program"
-status=0
-wait "$program" || status=$?
-((status == 1)) || fail "a failed start ended with $status, not 1"
-grep -q -F "its profile $profile holds, at line 5, \"three\"" "$scratch/failed.log" ||
-    fail "the failed start was not explained"
-cmp -s "$scratch/damaged" "$profile" || fail "the damaged profile was changed"
+    if command -v zenity >/dev/null || command -v kdialog >/dev/null || command -v xmessage >/dev/null; then
+        wait_for 30 "the launcher's dialog appears" shown Vantor
+        python3 "$tests/close_window.py" "$box"
+    fi
+    wait_for 30 "the launcher ends" ended "$program"
+    status=0
+    wait "$program" || status=$?
+    ((status == 1)) || fail "a failed start ended with $status, not 1"
+    grep -q -F "its profile $profile $1" "$scratch/failed.log" ||
+        fail "the failed start was not explained as \"$1\""
+    [[ $(stat -c '%i %s %Y %Z' "$profile") == "$kept" ]] || fail "the damaged profile was changed"
+}
+printf 'ann\r\n\r\n1\r\n2\r\nthree\r\n0\r\n0\r\n0\r\n' >"$profile"
+check_failed_start 'holds, at line 5, "three"'
+truncate -s 1T "$profile"
+check_failed_start 'is too large (1048576 MiB) to hold in the memory Vantor may use'
 echo "installed program in $prefix checked"

@@ -5,16 +5,45 @@
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 scratch=$(mktemp -d)
 started=()
+other=
 
 finish() {
     local pid
     for pid in "${started[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
+    [[ -z $other ]] || remove_other_user
     # Never into a file system mounted below, such as one a debootstrap cut short left.
     rm -rf --one-file-system -- "$scratch"
 }
 trap finish EXIT
+
+# make_other_user: makes a second account of the machine, named in $other (uid in
+# $other_uid), for this test alone; it goes at exit with the processes it ran. Without root
+# the test is skipped (status 77).
+make_other_user() {
+    if ((EUID != 0)); then
+        echo "skipped: making a second account takes root"
+        exit 77
+    fi
+    other=vantor-test-$$-$RANDOM # unique while tests run at once
+    useradd --no-create-home --no-user-group --gid nogroup --shell /usr/sbin/nologin -- "$other"
+    other_uid=$(id -u -- "$other")
+}
+
+# as_other COMMAND...: runs COMMAND as the second account, with no groups of root's.
+as_other() { setpriv --reuid="$other_uid" --regid=nogroup --clear-groups -- "$@"; }
+
+remove_other_user() {
+    local pid round
+    for round in 1 2 3 4 5 6 7 8 9 10; do
+        pid=$(pgrep -U "$other_uid") || break
+        # shellcheck disable=SC2086 # one word for each of the account's processes
+        kill -KILL $pid 2>/dev/null || true
+        sleep 0.2
+    done
+    userdel -- "$other" || echo "the second account $other is left: remove it with userdel" >&2
+}
 
 fail() {
     echo "FAIL: $*" >&2
