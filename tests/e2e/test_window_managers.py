@@ -99,6 +99,17 @@ class UnderWindowManager(driver.ProgramTestCase):
         self.keep_shot(program.shot(), "main-window")
         self.assertEqual(unpainted_edges(program.client_shot()), [], "the whole window is painted")
 
+    def test_a_tiled_main_window_floated_gets_the_designed_frame(self):
+        if not self.manager.floats_with:
+            self.skipTest(f"{self.manager.name} does not tile the main window")
+        program = self.launch(profile())
+        self.framed(program.window)
+        program.key(self.manager.floats_with)
+        driver.wait_until(lambda: self.server.frame(program.window) == MAIN.outer,
+                          f"the frame is {MAIN.outer}, not {self.server.frame(program.window)}")
+        program.wait_main_window()  # where its client area starts now
+        self.assertEqual(unpainted_edges(program.client_shot()), [], "the whole window is painted")
+
     def test_a_dialog_is_centred_owned_and_keeps_the_input_beside_the_main_window(self):
         figures = (0, 0, 5, 4, 3, 2)
         for layout in (INFO, ADVICE):

@@ -452,6 +452,7 @@ class WindowManager:
     dialog_keeps_focus: bool = True
     # Writes its configuration into the session's home; returns the arguments naming it.
     configure: object = None
+    floats_with: str = None  # the keys that float the tiled window under the pointer
 
 
 WINDOW_MANAGERS = {manager.name: manager for manager in (
@@ -465,7 +466,7 @@ WINDOW_MANAGERS = {manager.name: manager for manager in (
     # (7 in 100); minimising the main window takes the dialog along every time.
     WindowManager("xfwm4", ("xfwm4", "--replace", "--compositor=off"), minimises_dialogs=False),
     WindowManager("i3", ("i3",), main_window="tiled", frame_extents=False, minimises=False,
-                  configure=i3_default_configuration),
+                  configure=i3_default_configuration, floats_with="alt+shift+space"),
 )}
 
 
