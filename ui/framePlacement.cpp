@@ -30,7 +30,7 @@ QSize marginsSize(const QMargins& m) { return QSize(m.left() + m.right(), m.top(
 // runs only if the window comes back to the size it asked for (floated, or restored).
 // Asking such a window manager anyway does harm: it refuses, Qt keeps the refused size as
 // the window's own, and the window then paints only that much of itself. Waiting also
-// lets pass the passing sizes some window managers report while they frame a window.
+// rides out the brief sizes some window managers report while they frame a window.
 class OnceFramed : public QObject {
 public:
     using WantedFrame = std::function<QRect(const QWidget&, const QMargins&)>;
@@ -74,8 +74,8 @@ private:
 };
 
 QRect centredFrame(const QWidget& window, const QMargins& margins) {
-    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size() + marginsSize(margins),
-                               window.screen()->geometry());
+    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                               window.size() + marginsSize(margins), window.screen()->geometry());
 }
 
 } // namespace
