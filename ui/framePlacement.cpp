@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
 #include <functional>
 
 namespace vantor::ui {
@@ -64,8 +65,15 @@ protected:
 
 private:
     bool asTheProgramAsked() const {
-        return window_.size() == asked_ && !window_.isMaximized() && !window_.isFullScreen() &&
+        return atAskedSize() && !window_.isMaximized() && !window_.isFullScreen() &&
                !window_.isMinimized();
+    }
+
+    // The size the window manager reports is the native one scaled back: at a fractional
+    // scale it may come back a pixel off the size asked for.
+    bool atAskedSize() const {
+        const QSize off = window_.size() - asked_;
+        return std::abs(off.width()) <= 1 && std::abs(off.height()) <= 1;
     }
 
     QWidget& window_;

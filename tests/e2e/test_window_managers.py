@@ -140,6 +140,18 @@ class UnderWindowManager(driver.ProgramTestCase):
                 self.assertEqual(saved.figures[:5], tuple(visited[:5]),
                                  "nothing counted or cleared while the dialog was open")
 
+    def test_at_a_fractional_scale_a_dialog_is_centred_too(self):
+        # Sizes come back from the window manager through the scale factor, a pixel off.
+        self.server.env["QT_SCALE_FACTOR"] = "1.5"
+        self.addCleanup(self.server.env.pop, "QT_SCALE_FACTOR")
+        program = self.start(profile())
+        main = program.window_titled(MAIN.caption)
+        self.framed(main)
+        driver.wait_until(lambda: self.server.active_window() == main, "the main window is active")
+        window = self.open_dialog(program, INFO)
+        driver.wait_until(lambda: centred(self.server.frame(window), SCREEN_SIZE),
+                          f"the dialog's frame is centred: {self.server.frame(window)}")
+
     def test_keys_go_back_to_the_name_field_and_moves_count_exactly_after_a_dialog(self):
         inside = [(SMALL.left + 2 + i, SMALL.top + 20) for i in range(30)]
         for closing in ("Escape", "OK"):
