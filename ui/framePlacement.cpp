@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
 #include <functional>
 
 namespace vantor::ui {
@@ -19,15 +20,24 @@ QMargins frameMargins(const QWidget& window) {
 
 QSize marginsSize(const QMargins& m) { return QSize(m.left() + m.right(), m.top() + m.bottom()); }
 
-// Runs a correction once, the first time the shown window has a frame. The window
-// manager reports the frame with the window's first placement (a move, or a resize for a
-// client-side frame), so those events are where it is looked for.
+// Puts the window's frame where it is wanted, once, the first time the shown window has a
+// frame while the window manager leaves it as the program asked: at the size it asked for
+// and in no special state. The window manager reports the frame with the window's first
+// placement (a move, or a resize for a client-side frame), so those events are where it
+// is looked for.
+//
+// A window manager that gives the window a size or state of its own (a tiling one, or a
+// rule that maximises the window) keeps the geometry it gave: the correction waits, and
+// runs only if the window comes back to the size it asked for (floated, or restored).
+// Asking such a window manager anyway does harm: it refuses, Qt keeps the refused size as
+// the window's own, and the window then paints only that much of itself. Waiting also
+// rides out the brief sizes some window managers report while they frame a window.
 class OnceFramed : public QObject {
 public:
-    using Correction = std::function<void(QWidget&, const QMargins&)>;
+    using WantedFrame = std::function<QRect(const QWidget&, const QMargins&)>;
 
-    OnceFramed(QWidget& window, Correction correct)
-        : QObject(&window), window_(window), correct_(std::move(correct)) {
+    OnceFramed(QWidget& window, WantedFrame wanted)
+        : QObject(&window), window_(window), asked_(window.size()), wanted_(std::move(wanted)) {
         window.installEventFilter(this);
     }
 
@@ -42,26 +52,38 @@ protected:
         default:
             return false;
         }
-        if (!window_.isVisible() || window_.windowState() != Qt::WindowNoState)
+        if (!window_.isVisible() || !asTheProgramAsked())
             return false;
         const QMargins margins = frameMargins(window_);
         if (margins.isNull())
             return false;
         window_.removeEventFilter(this);
         deleteLater();
-        correct_(window_, margins);
+        window_.setGeometry(wanted_(window_, margins).marginsRemoved(margins));
         return false;
     }
 
 private:
+    bool asTheProgramAsked() const {
+        return atAskedSize() && !window_.isMaximized() && !window_.isFullScreen() &&
+               !window_.isMinimized();
+    }
+
+    // The size the window manager reports is the native one scaled back: at a fractional
+    // scale it may come back a pixel off the size asked for.
+    bool atAskedSize() const {
+        const QSize off = window_.size() - asked_;
+        return std::abs(off.width()) <= 1 && std::abs(off.height()) <= 1;
+    }
+
     QWidget& window_;
-    Correction correct_;
+    const QSize asked_;
+    WantedFrame wanted_;
 };
 
-QPoint centredFrameCorner(const QWidget& window, const QMargins& margins) {
-    const QSize frame = window.size() + marginsSize(margins);
-    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frame, window.screen()->geometry())
-        .topLeft();
+QRect centredFrame(const QWidget& window, const QMargins& margins) {
+    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                               window.size() + marginsSize(margins), window.screen()->geometry());
 }
 
 } // namespace
@@ -69,17 +91,12 @@ QPoint centredFrameCorner(const QWidget& window, const QMargins& margins) {
 void placeFrame(QWidget& window, const QRect& outer) {
     window.move(outer.topLeft());
     window.resize(outer.size());
-    new OnceFramed(window, [outer](QWidget& framed, const QMargins& margins) {
-        framed.resize(outer.size() - marginsSize(margins));
-        framed.move(outer.topLeft()); // a window's position is its frame's
-    });
+    new OnceFramed(window, [outer](const QWidget&, const QMargins&) { return outer; });
 }
 
 void centreFrameOnScreen(QWidget& window) {
-    window.move(centredFrameCorner(window, QMargins()));
-    new OnceFramed(window, [](QWidget& framed, const QMargins& margins) {
-        framed.move(centredFrameCorner(framed, margins));
-    });
+    window.move(centredFrame(window, QMargins()).topLeft());
+    new OnceFramed(window, centredFrame);
 }
 
 } // namespace vantor::ui

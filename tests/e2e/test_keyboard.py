@@ -104,7 +104,7 @@ class KeyboardOnBareX(Keyboard, driver.ProgramTestCase):
 
 
 class KeyboardUnderOpenbox(Keyboard, driver.ProgramTestCase):
-    window_manager = True
+    window_manager = "openbox"
 
 
 if __name__ == "__main__":

@@ -101,7 +101,7 @@ class StartupWithoutProfile(driver.ProgramTestCase):
 
 
 class Shutdown(driver.ProgramTestCase):
-    WAYS_OUT = ["Exit button", "File > Exit", "close box"]
+    WAYS_OUT = ["Exit button", "File > Exit", "close box", "destroyed by another client"]
 
     def test_every_way_out_ends_with_0_and_saves_nothing(self):
         small = MAIN.rect("SmallShape")
@@ -117,8 +117,10 @@ class Shutdown(driver.ProgramTestCase):
                     program.click_component("btnExit")
                 elif how == "File > Exit":
                     program.choose("miExit")
-                else:
+                elif how == "close box":
                     self.server.close_box(program.window)
+                else:
+                    self.server.xdotool("windowclose", program.window)
                 self.assertEqual(program.wait_exit(), 0)
                 after = os.stat(self.profile_path)
                 self.assertEqual(self.profile_path.read_bytes(), data)

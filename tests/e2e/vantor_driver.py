@@ -407,14 +407,80 @@ def ink_columns(shot, rows):
     return runs
 
 
+def start_session_bus(env):
+    """A private D-Bus session bus: its daemon's process id and its address."""
+    found = subprocess.run(["dbus-launch", "--sh-syntax"], env=env, capture_output=True,
+                           text=True, check=True, timeout=30).stdout
+    address = re.search(r"DBUS_SESSION_BUS_ADDRESS='([^']*)'", found).group(1)
+    return int(re.search(r"DBUS_SESSION_BUS_PID=(\d+)", found).group(1)), address
+
+
+def openbox_maximising_the_main_window(home):
+    """openbox's own configuration with one rule more: it maximises the main window as
+    it maps it, before the program learns of its frame."""
+    rule = (f'<applications><application title="{MAIN.caption}">'
+            "<maximized>yes</maximized></application></applications>")
+    config = Path(home) / "rc.xml"
+    config.write_text(re.sub(r"<applications>.*?</applications>", rule,
+                             Path("/etc/xdg/openbox/rc.xml").read_text(), flags=re.S))
+    return ("--config-file", str(config))
+
+
+def i3_default_configuration(home):
+    """Debian's default configuration, as a new user's first start of i3 leaves it."""
+    folder = Path(home) / ".config" / "i3"
+    folder.mkdir(parents=True, exist_ok=True)
+    shutil.copy("/etc/i3/config", folder / "config")
+    return ()
+
+
+@dataclasses.dataclass(frozen=True)
+class WindowManager:
+    """An X11 window manager the tests run the program under: how it is started, and
+    what it gives the program's windows."""
+    name: str
+    command: tuple
+    # What becomes of the main window: "designed", its frame where the design puts it;
+    # "maximised", maximised by the window manager when it first maps it; "tiled", the
+    # size of the tile the window manager gives it, wherever it puts it.
+    main_window: str = "designed"
+    frame_extents: bool = True  # it tells its frames' size (_NET_FRAME_EXTENTS)
+    minimises: bool = True      # it can minimise (iconify) a window
+    minimises_dialogs: bool = True  # a dialog asked to minimise itself, not only a main window
+    # A click on the main window leaves its open dialog the active window (kwin activates
+    # the main window, under the dialog, which keeps the keys all the same).
+    dialog_keeps_focus: bool = True
+    # Writes its configuration into the session's home; returns the arguments naming it.
+    configure: object = None
+    floats_with: str = None  # the keys that float the tiled window under the pointer
+
+
+WINDOW_MANAGERS = {manager.name: manager for manager in (
+    WindowManager("openbox", ("openbox", "--sm-disable")),
+    WindowManager("openbox_maximising", ("openbox", "--sm-disable"), main_window="maximised",
+                  configure=openbox_maximising_the_main_window),
+    WindowManager("mutter", ("mutter", "--x11", "--replace", "--sm-disable"), minimises_dialogs=False),
+    # Without its Breeze decoration kwin draws no frames at all.
+    WindowManager("kwin", ("kwin_x11", "--replace"), dialog_keeps_focus=False),
+    # A dialog xfwm4 minimises on its own request is now and then mapped again at once
+    # (7 in 100); minimising the main window takes the dialog along every time.
+    WindowManager("xfwm4", ("xfwm4", "--replace", "--compositor=off"), minimises_dialogs=False),
+    WindowManager("i3", ("i3",), main_window="tiled", frame_extents=False, minimises=False,
+                  configure=i3_default_configuration, floats_with="alt+shift+space"),
+)}
+
+
 class XServer:
     """A private Xvfb on a display number it picks itself, so that tests can run side by
     side. -noreset keeps the pointer and the keyboard settings when the last client
     leaves."""
 
-    def __init__(self, log_dir, screen_size=SCREEN_SIZE, window_manager=False):
+    def __init__(self, log_dir, screen_size=SCREEN_SIZE, window_manager=None):
+        """window_manager: the name of a row of WINDOW_MANAGERS to start on the display,
+        or None for a bare X server."""
         self.log_path = Path(log_dir) / "xvfb.log"
         self.window_manager = None
+        self.session_bus = None
         read_end, write_end = os.pipe()
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen(
@@ -439,19 +505,31 @@ class XServer:
             # The ones the tests type get keys of their own before any program starts.
             self.run("xmodmap", "-e", "keycode 248 = eacute Eacute")
             if window_manager:
-                self._start_window_manager(Path(log_dir))
+                self._start_window_manager(WINDOW_MANAGERS[window_manager], Path(log_dir))
         except BaseException:
             self.close()
             raise
 
-    def _start_window_manager(self, log_dir):
-        """openbox with its default theme; ready once it names itself on the root window."""
-        with open(log_dir / "openbox.log", "wb") as log:
-            self.window_manager = self.popen("openbox", "--sm-disable", stdout=log,
+    def _start_window_manager(self, manager, log_dir):
+        """Starts a window manager as a desktop session would: a home and a session bus
+        of its own, shared with the programs started on the display. It is ready once it
+        names itself on the root window."""
+        home = log_dir / "home"
+        home.mkdir(exist_ok=True)
+        self.env["HOME"] = str(home)
+        self.session_bus, self.env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(self.env)
+        arguments = manager.configure(home) if manager.configure else ()
+        with open(log_dir / f"{manager.name}.log", "wb") as log:
+            self.window_manager = self.popen(*manager.command, *arguments, stdout=log,
                                              stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        wait_until(lambda: b"window id" in self.run(
-            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout,
-            "the window manager is running", 20)
+
+        def running():
+            if self.window_manager.poll() is not None:
+                raise RuntimeError(f"{manager.name} ended with status {self.window_manager.returncode}: "
+                                   + (log_dir / f"{manager.name}.log").read_text(errors="replace")[-2000:])
+            return b"window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                            check=False).stdout
+        wait_until(running, f"{manager.name} is running", 30)
 
     def _display_number(self, read_end):
         """The number Xvfb writes once it is ready to take clients."""
@@ -472,6 +550,9 @@ class XServer:
         return number.decode().strip()
 
     def close(self):
+        if self.session_bus is not None:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(self.session_bus, signal.SIGTERM)
         for process in (self.window_manager, self.process):
             if process is None:
                 continue
@@ -535,11 +616,29 @@ class XServer:
         return tuple(map(int, match.groups())) if match else None
 
     def frame(self, window):
-        """The rectangle of the window's frame on the screen."""
-        left, right, top, bottom = self.frame_extents(window) or (0, 0, 0, 0)
+        """The rectangle of the window's frame on the screen: the client area and the
+        extents the window manager states, or, where it states none, the window manager's
+        own window that holds the client window."""
+        extents = self.frame_extents(window)
+        if extents is None:
+            return self.geometry(self.outermost(window))
+        left, right, top, bottom = extents
         client = self.geometry(window)
         return Rect(client.left - left, client.top - top,
                     client.width + left + right, client.height + top + bottom)
+
+    def parent(self, window):
+        """The window's parent, None for the root window."""
+        found = self.run("xwininfo", "-id", str(window), "-tree").stdout.decode()
+        match = re.search(r"Parent window id: (0x[0-9a-f]+)( \(the root window\))?", found)
+        return None if match.group(2) else int(match.group(1), 16)
+
+    def outermost(self, window):
+        """The child of the root window that holds a window: the window manager's frame
+        around a client window it has reparented, else the window itself."""
+        while (parent := self.parent(window)) is not None:
+            window = parent
+        return window
 
     def transient_for(self, window):
         match = re.search(r"window id # (0x[0-9a-f]+)", self.property_text(window, "WM_TRANSIENT_FOR"))
@@ -1012,11 +1111,11 @@ class Program:
 
 
 class ProgramTestCase(unittest.TestCase):
-    """Each test class has an X server of its own, managed by openbox when the class says
-    so; each test a scratch folder whose "work" folder is the program's working
+    """Each test class has an X server of its own, managed by the window manager the class
+    names; each test a scratch folder whose "work" folder is the program's working
     directory."""
 
-    window_manager = False
+    window_manager = None  # the name of a row of WINDOW_MANAGERS
 
     @classmethod
     def setUpClass(cls):
