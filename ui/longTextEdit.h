@@ -84,6 +84,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -93,9 +94,15 @@ private:
     void showNewText();
     bool coversWholeText() const { return begin_ == 0 && end_ == held().size(); }
     bool handledAsWholeText(QKeyEvent& event);
+    bool handledAsWholeWord(QKeyEvent& event);
+    std::size_t wordBoundary(bool forward);
+    void keepWholeCharacters(int cursorBefore);
+    void selectWholeCharacterToDelete(const QKeyEvent& event);
+    void becomeUtf8();
     void onTextChanged();
     void commitWindow();
-    void showWindowAround(std::size_t cursor, std::optional<std::size_t> anchor);
+    enum class Window { Follow, New }; // New: a new text, whose window is set up anew
+    void showWindowAround(std::size_t cursor, std::optional<std::size_t> anchor, Window window = Window::Follow);
     void followCursor();
     void moveToEnd(bool toStart, bool selecting);
     void selectWholeText();
@@ -103,6 +110,7 @@ private:
     void replaceBytes(std::size_t from, std::size_t to, const QString& text);
     std::size_t byteOfCharacter(qsizetype position);
     void copySelection();
+    void cutSelection();
     void pasteClipboard();
     std::size_t byteAt(int position) const;
     int positionOf(std::size_t byte) const;
