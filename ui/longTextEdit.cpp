@@ -27,7 +27,7 @@ constexpr std::size_t editingRoom = 64 * 1024;
 // A window that edits have grown past this is cut back to its size.
 constexpr int longestWindow = 2 * static_cast<int>(LongTextEdit::windowBytes);
 
-bool isAny(QKeyEvent& event, std::initializer_list<QKeySequence::StandardKey> keys) {
+bool isAny(const QKeyEvent& event, std::initializer_list<QKeySequence::StandardKey> keys) {
     return std::ranges::any_of(keys, [&](QKeySequence::StandardKey key) { return event.matches(key); });
 }
 
@@ -413,19 +413,25 @@ bool LongTextEdit::handledAsWholeWord(QKeyEvent& event) {
     if (!forward && !isAny(event, {K::MoveToPreviousWord, K::SelectPreviousWord, K::DeleteStartOfWord}))
         return false;
     const bool deleting = isAny(event, {K::DeleteEndOfWord, K::DeleteStartOfWord});
-    if (deleting && (isReadOnly() || selectedBytes()))
-        return false; // deletes the selection, as Backspace and Delete do
+    if (deleting && isReadOnly())
+        return false;
     const std::size_t target = wordBoundary(forward);
     const bool inWindow = (target > begin_ || begin_ == 0) && (target < end_ || end_ == held().size());
     if (inWindow && !selectionLeavesWindow())
         return false;
     const std::size_t cursor = byteAt(cursorPosition());
-    if (deleting)
-        replaceBytes(std::min(cursor, target), std::max(cursor, target), {});
-    else if (isAny(event, {K::SelectNextWord, K::SelectPreviousWord}))
-        showWindowAround(target, anchorByte().value_or(cursor));
-    else
+    const std::size_t anchor = anchorByte().value_or(cursor);
+    if (isAny(event, {K::MoveToNextWord, K::MoveToPreviousWord})) {
         showWindowAround(target, std::nullopt);
+    } else if (!deleting) {
+        showWindowAround(target, anchor);
+    } else if (anchor != target) {
+        // QLineEdit extends the selection by the word, then deletes the selection.
+        replaceBytes(std::min(anchor, target), std::max(anchor, target), {});
+    } else {
+        showWindowAround(target, std::nullopt);
+        del(); // with nothing selected, the character after the caret
+    }
     return true;
 }
 
@@ -440,23 +446,19 @@ bool LongTextEdit::handledAsWholeText(QKeyEvent& event) {
     if (handledAsWholeWord(event))
         return true;
     using K = QKeySequence;
-    if (isAny(event, {K::MoveToStartOfLine, K::MoveToStartOfBlock, K::MoveToStartOfDocument}))
+    if (isAny(event, {K::MoveToStartOfLine, K::MoveToStartOfBlock}))
         moveToEnd(true, false);
-    else if (isAny(event, {K::SelectStartOfLine, K::SelectStartOfBlock, K::SelectStartOfDocument}))
+    else if (isAny(event, {K::SelectStartOfLine, K::SelectStartOfBlock}))
         moveToEnd(true, true);
-    else if (isAny(event, {K::MoveToEndOfLine, K::MoveToEndOfBlock, K::MoveToEndOfDocument}))
+    else if (isAny(event, {K::MoveToEndOfLine, K::MoveToEndOfBlock}))
         moveToEnd(false, false);
-    else if (isAny(event, {K::SelectEndOfLine, K::SelectEndOfBlock, K::SelectEndOfDocument}))
+    else if (isAny(event, {K::SelectEndOfLine, K::SelectEndOfBlock}))
         moveToEnd(false, true);
     else if (event.matches(K::SelectAll))
         selectWholeText();
     else if (!selectionLeavesWindow())
         return false;
-    else if (isAny(event, {K::MoveToNextChar, K::MoveToPreviousChar})) {
-        // An arrow ends the selection at its own side.
-        const auto [from, to] = *selectedBytes();
-        showWindowAround(event.matches(K::MoveToNextChar) ? to : from, std::nullopt);
-    } else if (event.matches(K::Copy))
+    else if (event.matches(K::Copy))
         copySelection();
     else if (event.matches(K::Cut))
         cutSelection();
@@ -489,6 +491,18 @@ void LongTextEdit::keepWholeCharacters(int cursorBefore) {
         setSelection(newAnchor, newCursor - newAnchor);
 }
 
+// Where the desktop's convention has an arrow end a selection at its side first, QLineEdit
+// ends one reaching beyond the window at the window's edge: the caret goes on to where
+// the selection ends.
+void LongTextEdit::endSelectionBeyondWindow(const QKeyEvent& event) {
+    if (!farAnchor_ || hasSelectedText())
+        return;
+    const std::size_t anchor = *std::exchange(farAnchor_, std::nullopt);
+    const int edge = anchor < begin_ ? 0 : static_cast<int>(text().size());
+    if (cursorPosition() == edge && isAny(event, {QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar}))
+        showWindowAround(anchor, std::nullopt);
+}
+
 // A masked text's Delete takes a character beyond the BMP whole, as Backspace does.
 void LongTextEdit::selectWholeCharacterToDelete(const QKeyEvent& event) {
     const int at = cursorPosition();
@@ -507,8 +521,7 @@ void LongTextEdit::keyPressEvent(QKeyEvent* event) {
         selectWholeCharacterToDelete(*event);
         QLineEdit::keyPressEvent(event);
         keepWholeCharacters(before);
-        if (farAnchor_ && !hasSelectedText())
-            farAnchor_.reset();
+        endSelectionBeyondWindow(*event);
         followCursor();
     });
 }
@@ -541,7 +554,8 @@ void LongTextEdit::focusInEvent(QFocusEvent* event) {
 
 void LongTextEdit::mousePressEvent(QMouseEvent* event) {
     guarded([&] {
-        if (!(event->modifiers() & Qt::ShiftModifier))
+        // QLineEdit leaves the selection to a right press, which opens the menu.
+        if (event->button() != Qt::RightButton && !(event->modifiers() & Qt::ShiftModifier))
             farAnchor_.reset();
         const int before = cursorPosition();
         QLineEdit::mousePressEvent(event);

@@ -97,6 +97,7 @@ private:
     bool handledAsWholeWord(QKeyEvent& event);
     std::size_t wordBoundary(bool forward);
     void keepWholeCharacters(int cursorBefore);
+    void endSelectionBeyondWindow(const QKeyEvent& event);
     void selectWholeCharacterToDelete(const QKeyEvent& event);
     void becomeUtf8();
     void onTextChanged();
