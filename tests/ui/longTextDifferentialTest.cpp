@@ -554,7 +554,11 @@ private:
 
 std::optional<QString> play(const Case& c) {
     QGuiApplication::clipboard()->clear();
-    return Run(c).play();
+    try {
+        return Run(c).play();
+    } catch (const std::exception& error) {
+        return QStringLiteral("the field threw %1").arg(QString::fromUtf8(error.what()));
+    }
 }
 
 constexpr int mostShrinkingTries = 400;
