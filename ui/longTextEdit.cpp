@@ -528,10 +528,14 @@ void LongTextEdit::keyPressEvent(QKeyEvent* event) {
 
 void LongTextEdit::inputMethodEvent(QInputMethodEvent* event) {
     guarded([&] {
-        if (selectionLeavesWindow() && !event->commitString().isEmpty() && event->preeditString().isEmpty()) {
-            replaceSelection(event->commitString());
-            event->accept();
-            return;
+        // Any input replaces the selection, as in QLineEdit: one beyond the window as a whole.
+        if (selectionLeavesWindow() && (!event->commitString().isEmpty() || !event->preeditString().isEmpty())) {
+            if (event->preeditString().isEmpty()) {
+                replaceSelection(event->commitString());
+                event->accept();
+                return;
+            }
+            replaceSelection({});
         }
         const int before = cursorPosition();
         QLineEdit::inputMethodEvent(event);

@@ -21,6 +21,7 @@
 #include "contextMenu.h"
 #include "editKeys.h"
 #include "longTextEdit.h"
+#include "messageBox.h"
 #include "textEncoding.h"
 
 #include <QApplication>
@@ -421,9 +422,13 @@ public:
     std::optional<QString> play() {
         if (auto difference = compare(true))
             return QStringLiteral("after loading: ") + *difference;
-        for (std::size_t i = 0; i < case_.ops.size(); ++i)
-            if (auto difference = step(case_.ops[i], i % 2 == 0))
+        for (std::size_t i = 0; i < case_.ops.size(); ++i) {
+            std::optional<QString> difference = step(case_.ops[i], i % 2 == 0);
+            if (!errors_.isEmpty())
+                difference = QStringLiteral("the field reported an error: ") + errors_.join(QLatin1Char(' '));
+            if (difference)
                 return QStringLiteral("after step %1 (%2): %3").arg(i + 1).arg(describe(case_.ops[i]), *difference);
+        }
         return saved();
     }
 
@@ -544,6 +549,8 @@ private:
     }
 
     const Case& case_;
+    QStringList errors_; // the error boxes the field's guard showed
+    const ScopedMessageBoxHook boxes_{[this](const MessageBoxRequest& box) { errors_ << box.text; }};
     QWidget host_;
     LongTextEdit* field_;
     Reference* reference_;

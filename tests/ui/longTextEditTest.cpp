@@ -549,6 +549,13 @@ void LongTextEditTest::typedOverAWholeSelection() {
     QTest::keyClick(&field, Qt::Key_A, ctrl);
     QApplication::sendEvent(&field, &committed);
     QCOMPARE(bytesOf(field.bytes()), QByteArray("\xf0\x9f\x98\x80"));
+    field.setBytes(std::string(10000, 'a')); // composing first takes the selection away too
+    QTest::keyClick(&field, Qt::Key_Home, shift);
+    QInputMethodEvent composing(QStringLiteral("e"), {});
+    QApplication::sendEvent(&field, &composing);
+    QCOMPARE(field.characterCount(), 0); // what is composed is not text yet
+    QApplication::sendEvent(&field, &committed);
+    QCOMPARE(bytesOf(field.bytes()), QByteArray("\xf0\x9f\x98\x80"));
 }
 
 // A word longer than the window: Ctrl with the arrows, Backspace and Delete take all of
