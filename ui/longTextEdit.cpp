@@ -242,7 +242,8 @@ std::optional<std::size_t> LongTextEdit::anchorByte() {
     commitWindow();
     if (farAnchor_)
         return farAnchor_;
-    if (!hasSelectedText())
+    // QLineEdit can tell of a selection that starts nowhere (-1) after an undo.
+    if (!hasSelectedText() || selectionStart() < 0)
         return std::nullopt;
     return byteAt(cursorPosition() == selectionStart() ? selectionEnd() : selectionStart());
 }
@@ -491,6 +492,16 @@ void LongTextEdit::keepWholeCharacters(int cursorBefore) {
         setSelection(newAnchor, newCursor - newAnchor);
 }
 
+// QLineEdit's redo can leave a selection that starts at -1 (after a selection typed
+// over), which the next key would replace with half a character, or the caret beyond the
+// text (after a paste): the caret stays, unselected, within the text.
+void LongTextEdit::mendUndoneState() {
+    if (hasSelectedText() && selectionStart() < 0)
+        setCursorPosition(cursorPosition());
+    if (cursorPosition() > text().size())
+        setCursorPosition(static_cast<int>(text().size()));
+}
+
 // Where the desktop's convention has an arrow end a selection at its side first, QLineEdit
 // ends one reaching beyond the window at the window's edge: the caret goes on to where
 // the selection ends.
@@ -520,6 +531,7 @@ void LongTextEdit::keyPressEvent(QKeyEvent* event) {
         const int before = cursorPosition();
         selectWholeCharacterToDelete(*event);
         QLineEdit::keyPressEvent(event);
+        mendUndoneState();
         keepWholeCharacters(before);
         endSelectionBeyondWindow(*event);
         followCursor();
@@ -601,6 +613,14 @@ QMenu* LongTextEdit::createWholeTextContextMenu() {
             }
     };
     redirect("&Paste", [this] { pasteClipboard(); });
+    redirect("&Undo", [this] {
+        undo();
+        mendUndoneState();
+    });
+    redirect("&Redo", [this] {
+        redo();
+        mendUndoneState();
+    });
     if (coversWholeText())
         return menu;
     redirect("Select All", [this] { selectWholeText(); });

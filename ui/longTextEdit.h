@@ -98,6 +98,7 @@ private:
     std::size_t wordBoundary(bool forward);
     void keepWholeCharacters(int cursorBefore);
     void endSelectionBeyondWindow(const QKeyEvent& event);
+    void mendUndoneState();
     void selectWholeCharacterToDelete(const QKeyEvent& event);
     void becomeUtf8();
     void onTextChanged();

@@ -22,7 +22,6 @@
 #include "editKeys.h"
 #include "longTextEdit.h"
 #include "messageBox.h"
-#include "textEncoding.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,6 +29,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStringDecoder>
 #include <QTest>
 
 #include <functional>
@@ -43,6 +43,51 @@ using namespace vantor::ui;
 namespace {
 
 constexpr std::size_t window = LongTextEdit::windowBytes;
+
+// The profile's text rules, written out here on their own: bytes that are valid UTF-8
+// are UTF-8 (a byte order mark included), any others Windows-1252, whose five undefined
+// bytes stand for the control characters of the same number.
+constexpr char16_t windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+std::optional<QString> asUtf8(const std::string& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString asWindows1252(const std::string& bytes) {
+    QString text;
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        text += QChar(b >= 0x80 && b < 0xA0 ? windows1252High[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+QString readText(const std::string& bytes) { return asUtf8(bytes).value_or(asWindows1252(bytes)); }
+
+std::optional<std::string> inWindows1252(const QString& text) {
+    std::string bytes;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF)) {
+            bytes += char(c.unicode());
+            continue;
+        }
+        const auto* found = std::find(std::begin(windows1252High), std::end(windows1252High), c.unicode());
+        if (found == std::end(windows1252High))
+            return std::nullopt;
+        bytes += char(0x80 + (found - std::begin(windows1252High)));
+    }
+    return bytes;
+}
+
+std::string inUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 bool splits(const QString& text, int position) {
     return position > 0 && position < text.size() && text.at(position - 1).isHighSurrogate() &&
@@ -206,7 +251,7 @@ private:
         return text;
     }
 
-    std::string utf8(const QString& text) { return *encode(text, TextEncoding::Utf8); }
+    std::string utf8(const QString& text) { return inUtf8(text); }
 
     std::string text() {
         const std::size_t size = length();
@@ -238,9 +283,10 @@ private:
             std::string bytes = utf8(wordsOf(static_cast<qsizetype>(size), [&] { return multiByteCharacter(); }));
             const std::string bad = pick<std::string>({"\xe0\x80\x80", "\xe0\x9f\xbf", "\xc0\xaf", "\xed\xa0\x80",
                                                        "\xf4\x90\x80\x80", "\xc3", "\xa9", "\xf0\x9f\x98"});
-            bytes.insert(characterStart(bytes, static_cast<std::size_t>(between(0, static_cast<int>(bytes.size()))),
-                                        TextEncoding::Utf8),
-                         bad);
+            std::size_t at = static_cast<std::size_t>(between(0, static_cast<int>(bytes.size())));
+            while (at > 0 && at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80)
+                --at;
+            bytes.insert(at, bad);
             return bytes;
         }
         default: // a byte order mark first
@@ -360,7 +406,8 @@ struct Seen {
 
 Seen seenIn(const QLineEdit& reference) {
     Seen seen{reference.text(), reference.cursorPosition(), std::nullopt};
-    if (reference.hasSelectedText())
+    // After some undos a stock edit tells of a selection that starts nowhere (-1).
+    if (reference.hasSelectedText() && reference.selectionStart() >= 0)
         seen.selection = std::pair(reference.selectionStart(), reference.selectionEnd());
     return seen;
 }
@@ -408,8 +455,8 @@ public:
         openContextMenuOnRelease(*field_, [f = field_] { return f->createWholeTextContextMenu(); });
         openContextMenuOnRelease(*reference_, [r = reference_] { return r->createStandardContextMenu(); });
         field_->setBytes(c.bytes);
-        original_ = encodingOf(c.bytes);
-        reference_->setText(decode(c.bytes, original_));
+        readAsUtf8_ = asUtf8(c.bytes).has_value();
+        reference_->setText(readText(c.bytes));
         host_.show();
     }
 
@@ -495,6 +542,17 @@ private:
     }
 
     std::optional<bool> apply(QLineEdit& edit, const Op& op) {
+        const std::optional<bool> enabled = applyAsIs(edit, op);
+        // A stock edit's redo can leave a selection from -1, which the next key would
+        // replace with half a character, or the caret beyond the text; the field mends both.
+        if (isUndo(op) && edit.hasSelectedText() && edit.selectionStart() < 0)
+            edit.setCursorPosition(edit.cursorPosition());
+        if (isUndo(op) && edit.cursorPosition() > edit.text().size())
+            edit.setCursorPosition(static_cast<int>(edit.text().size()));
+        return enabled;
+    }
+
+    std::optional<bool> applyAsIs(QLineEdit& edit, const Op& op) {
         if (const auto* key = std::get_if<Key>(&op))
             send(edit, *key);
         else if (const auto* typed = std::get_if<Typed>(&op))
@@ -509,6 +567,8 @@ private:
     // The whole text (committing the window) every other step; in between, what the
     // window shows, without touching the field's bytes.
     std::optional<QString> compare(bool whole) {
+        if (!readAsUtf8_ && !inWindows1252(reference_->text()))
+            leftOriginal_ = true;
         if (!whole) {
             const qsizetype before = field_->charactersBeforeWindow();
             const QString shown = reference_->text().mid(before, field_->text().size());
@@ -539,9 +599,14 @@ private:
             return compare(true);
         }
         const QString text = reference_->text();
-        const std::optional<std::string> inOriginal = encode(text, original_);
-        const bool expectedForm = (inOriginal && bytes == *inOriginal) || bytes == *encode(text, TextEncoding::Utf8);
-        const QString readBack = decode(bytes, encodingOf(bytes));
+        const std::optional<std::string> inOriginal = readAsUtf8_ ? inUtf8(text) : inWindows1252(text);
+        // Windows-1252 stays, unless a character it lacks came in (UTF-8 may then stay
+        // after it went) or its bytes would read back as other characters.
+        const bool keepsOriginal = inOriginal && readText(*inOriginal) == text;
+        const bool expectedForm = keepsOriginal && !leftOriginal_
+                                      ? bytes == *inOriginal
+                                      : bytes == inUtf8(text) || (keepsOriginal && bytes == *inOriginal);
+        const QString readBack = readText(bytes);
         if (!expectedForm || readBack != text)
             return QStringLiteral("saved %1, which reads back as %2; the reference holds %3%4")
                 .arg(hexRuns(bytes).left(300), shortText(readBack), shortText(text), firstDifference(text, readBack));
@@ -554,8 +619,9 @@ private:
     QWidget host_;
     LongTextEdit* field_;
     Reference* reference_;
-    TextEncoding original_;
+    bool readAsUtf8_;
     bool historyShared_ = true;
+    bool leftOriginal_ = false; // the text has held a character its encoding lacks
     bool bigClipboard_ = false;
 };
 
