@@ -605,12 +605,17 @@ QMenu* LongTextEdit::createWholeTextContextMenu() {
     QMenu* menu = createStandardContextMenu();
     // QLineEdit's own commands would act on the window only. The actions carry no names;
     // their captions are QLineEdit's own.
-    const auto redirect = [&](const char* caption, auto command) {
+    const auto captioned = [&](const char* caption) -> QAction* {
         for (QAction* action : menu->actions())
-            if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr(caption)) {
-                disconnect(action, &QAction::triggered, nullptr, nullptr);
-                connect(action, &QAction::triggered, this, [command] { guarded(command); });
-            }
+            if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr(caption))
+                return action;
+        return nullptr;
+    };
+    const auto redirect = [&](const char* caption, auto command) {
+        if (QAction* action = captioned(caption)) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [command] { guarded(command); });
+        }
     };
     redirect("&Paste", [this] { pasteClipboard(); });
     redirect("&Undo", [this] {
@@ -624,6 +629,8 @@ QMenu* LongTextEdit::createWholeTextContextMenu() {
     if (coversWholeText())
         return menu;
     redirect("Select All", [this] { selectWholeText(); });
+    if (QAction* selectAll = captioned("Select All"))
+        selectAll->setEnabled(selectedBytes() != std::pair<std::size_t, std::size_t>(0, held().size()));
     redirect("&Copy", [this] { copySelection(); });
     redirect("Cu&t", [this] { cutSelection(); });
     redirect("Delete", [this] { replaceSelection({}); });
