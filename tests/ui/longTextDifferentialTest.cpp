@@ -489,6 +489,8 @@ private:
                 bigClipboard_ = true;
             return std::nullopt;
         }
+        if (field_->text().size() != reference_->text().size())
+            historyShared_ = false; // an edit now may go straight into the bytes
         const bool undoing = isUndo(op);
         if (undoing && !historyShared_)
             return undoOnTheFieldOnly(op);
