@@ -35,7 +35,14 @@ class FigureField;
 class LongTextEdit;
 } // namespace ui
 
-class TfrmMain : public QMainWindow {
+// The one user record, held as the window's first base rather than as a member: the name
+// and password fields read its texts in place, so it must outlive them, and the controls
+// are deleted by QWidget's destructor, after every member is gone but before this base.
+struct TfrmMainRecord {
+    TUser User;
+};
+
+class TfrmMain : public TfrmMainRecord, public QMainWindow {
 public:
     // Builds the window and loads "Users.txt" into the record. Raises EInOutError when the
     // load fails; the window is then never shown. The timer is the help timer: by default
@@ -64,7 +71,6 @@ public:
     void miAboutClick();
     void TimerTimer();
 
-    TUser User;
     std::int32_t HelpTicks = 0;
 
 private:

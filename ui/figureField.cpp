@@ -1,5 +1,7 @@
 #include "figureField.h"
 
+#include "bindings.h"
+#include "errors.h"
 #include "figureGlyphs.h"
 
 #include <QAccessible>
@@ -126,11 +128,12 @@ void FigureField::showFigure(std::int32_t figure) {
     if (figure == figure_)
         return;
     const bool hadSelection = hasSelectedText();
-    figure_ = figure;
     const QString before = QAccessible::isActive() ? text() : QString();
     std::array<char, longestFigure> digits{};
     const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), figure).ptr;
+    // Nothing changes before the glyphs are there, so a failure leaves the old figure shown.
     const FigureRun shown = std::exchange(run_, glyphs().runOf({digits.data(), written}));
+    figure_ = figure;
     text_.reset();
     cursor_ = anchor_ = run_.count;
     layout_.reset();
@@ -196,16 +199,22 @@ QMenu* FigureField::createStandardContextMenu() {
     QAction* copying = menu->addAction(QLineEdit::tr("&Copy") + shortcutText(QKeySequence::Copy));
     copying->setEnabled(hasSelectedText());
     copying->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
-    connect(copying, &QAction::triggered, this, &FigureField::copy);
+    onTriggered(*copying, [this] { copy(); });
     menu->addSeparator();
     QAction* selecting = menu->addAction(QLineEdit::tr("Select All") + shortcutText(QKeySequence::SelectAll));
     selecting->setEnabled(run_.count > 0 && std::abs(cursor_ - anchor_) != run_.count);
     selecting->setIcon(QIcon::fromTheme(QStringLiteral("edit-select-all")));
-    connect(selecting, &QAction::triggered, this, &FigureField::selectAll);
+    onTriggered(*selecting, [this] { selectAll(); });
     return menu;
 }
 
 QVariant FigureField::inputMethodQuery(Qt::InputMethodQuery query) const {
+    QVariant answer;
+    guarded([&] { answer = answerQuery(query); });
+    return answer;
+}
+
+QVariant FigureField::answerQuery(Qt::InputMethodQuery query) const {
     switch (query) {
     case Qt::ImEnabled:
         return false;
@@ -228,7 +237,10 @@ QVariant FigureField::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 bool FigureField::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && isFieldKey(static_cast<const QKeyEvent&>(*event))) {
+    bool fieldKey = false;
+    if (event->type() == QEvent::ShortcutOverride)
+        guarded([&] { fieldKey = isFieldKey(static_cast<const QKeyEvent&>(*event)); });
+    if (fieldKey) {
         event->accept();
         return true;
     }
@@ -264,8 +276,6 @@ const FigureField::Line& FigureField::line() const {
     found.inkMayBeTaller = metrics.boundingRect(QStringLiteral("0123456789-")).height() > metrics.height();
     found.ascent = metrics.ascent();
     found.exactAscent = QFontMetricsF(font()).ascent();
-    found.leftBearing = std::max(0, -metrics.minLeftBearing());
-    found.rightBearing = std::max(0, -metrics.minRightBearing());
     return line_.emplace(found);
 }
 
@@ -275,10 +285,11 @@ const FigureGlyphs& FigureField::glyphs() const {
     return *glyphs_;
 }
 
-// As QLineEdit decides whether its text needs scrolling.
+// As QLineEdit decides whether its text needs scrolling: by its advance alone, however
+// far the font's glyphs may reach beyond it.
 bool FigureField::fits(qreal width) const {
     const Line& at = line();
-    return at.leftBearing + qRound(width) + 1 + at.rightBearing <= at.width;
+    return qRound(width) + 1 <= at.width;
 }
 
 // Unselected, unscrolled, left to right: the glyphs drawn over the panel are the whole
@@ -304,8 +315,8 @@ int FigureField::glyphsLeft() const { return line().left; }
 std::pair<int, int> FigureField::inkOf(const FigureRun& run, int glyph) const {
     const int c = figureCharacterIndex(run.characters[glyph]);
     const qreal x = glyphsLeft() + run.positions[glyph].x();
-    return {static_cast<int>(std::floor(x + glyphs_->inkLeft(c))) - 1,
-            static_cast<int>(std::ceil(x + glyphs_->inkRight(c))) + 1};
+    return {static_cast<int>(std::floor(x + glyphs().inkLeft(c))) - 1,
+            static_cast<int>(std::ceil(x + glyphs().inkRight(c))) + 1};
 }
 
 // Where one run differs from the other: from the first glyph that differs to the end of
@@ -344,13 +355,15 @@ QRect FigureField::changedPart(const FigureRun& before, const FigureRun& after) 
 void FigureField::paintEvent(QPaintEvent* event) {
     awaitingPaint_ = QRect();
     QPainter painter(this);
-    drawPanel(painter, event->rect());
-    if (!paintsGlyphsAlone()) {
-        drawLaidOut(painter);
-        return;
-    }
-    scroll_ = 0; // a text that fits starts where the line does
-    drawGlyphs(painter, event->rect());
+    guarded([&] {
+        drawPanel(painter, event->rect());
+        if (!paintsGlyphsAlone()) {
+            drawLaidOut(painter);
+            return;
+        }
+        scroll_ = 0; // a text that fits starts where the line does
+        drawGlyphs(painter, event->rect());
+    });
 }
 
 // The panel as the style drew it for the field's present look; when the look is the one
@@ -422,7 +435,7 @@ void FigureField::drawGlyphs(QPainter& painter, const QRect& exposed) {
     if (!at.contents.contains(QRect(at.left, top, at.width, at.height)))
         painter.setClipRect(at.contents);
     QGlyphRun glyphs;
-    glyphs.setRawFont(glyphs_->rawFont());
+    glyphs.setRawFont(this->glyphs().rawFont());
     glyphs.setRawData(run_.glyphs.data() + first, run_.positions.data() + first, end - first);
     painter.setPen(palette().color(QPalette::Text));
     // Where the laid-out line puts its baseline: its ascent need not be whole.
@@ -490,7 +503,7 @@ FigureCells* FigureField::cellsFor(const QPainter& painter, qreal baselineFracti
 void FigureField::drawLaidOut(QPainter& painter) {
     const Line& at = line();
     QTextLine laidOut = layout().lineAt(0);
-    scrollToCursor(qRound(laidOut.naturalTextWidth()) + 1 + at.rightBearing);
+    scrollToCursor(qRound(laidOut.naturalTextWidth()) + 1);
     QList<QTextLayout::FormatRange> selections;
     if (hasSelectedText()) {
         QTextLayout::FormatRange selected;
@@ -527,7 +540,7 @@ void FigureField::scrollToCursor(int naturalWidth) {
     const Line& at = line();
     const int width = at.width;
     const int caret = qRound(layout().lineAt(0).cursorToX(cursor_));
-    if (at.leftBearing + naturalWidth <= width)
+    if (naturalWidth <= width)
         scroll_ = layoutDirection() == Qt::RightToLeft ? naturalWidth - width + 1 : 0;
     else if (caret - scroll_ >= width)
         scroll_ = caret - width + 1;
@@ -656,48 +669,55 @@ bool FigureField::isEditingKey(const QKeyEvent& key) {
 }
 
 void FigureField::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::SelectAll))
-        selectAll();
-    else if (event->matches(QKeySequence::Copy))
-        copy();
-    else if (const auto move = caretMoveFor(*event))
-        moveCursor(move->to, move->extend);
-    else if (!isEditingKey(*event)) {
-        // Everything else is the window's: help, counting, the buttons' Return.
-        event->ignore();
-        return;
-    }
-    shareSelection();
-    event->accept();
+    guarded([&] {
+        if (event->matches(QKeySequence::SelectAll))
+            selectAll();
+        else if (event->matches(QKeySequence::Copy))
+            copy();
+        else if (const auto move = caretMoveFor(*event))
+            moveCursor(move->to, move->extend);
+        else if (!isEditingKey(*event)) {
+            // Everything else is the window's: help, counting, the buttons' Return.
+            event->ignore();
+            return;
+        }
+        shareSelection();
+        event->accept();
+    });
 }
 
 void FigureField::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton)
         return;
-    const QPoint at = event->position().toPoint();
-    if (tripleClick_.isActive() && (at - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
-        selectAll();
-        return;
-    }
-    moveCursor(positionAt(at.x()), event->modifiers() & Qt::ShiftModifier);
+    guarded([&] {
+        const QPoint at = event->position().toPoint();
+        if (tripleClick_.isActive() &&
+            (at - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+            selectAll();
+            return;
+        }
+        moveCursor(positionAt(at.x()), event->modifiers() & Qt::ShiftModifier);
+    });
 }
 
 void FigureField::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton)
-        moveCursor(positionAt(event->position().toPoint().x()), true);
+        guarded([&] { moveCursor(positionAt(event->position().toPoint().x()), true); });
 }
 
 void FigureField::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        shareSelection();
+        guarded([&] { shareSelection(); });
 }
 
 void FigureField::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    tripleClickAt_ = event->position().toPoint();
-    selectWordAt(positionAt(tripleClickAt_.x()));
-    tripleClick_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
+    guarded([&] {
+        tripleClickAt_ = event->position().toPoint();
+        selectWordAt(positionAt(tripleClickAt_.x()));
+        tripleClick_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
+    });
 }
 
 void FigureField::timerEvent(QTimerEvent* event) {
@@ -710,7 +730,7 @@ void FigureField::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
     if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
          reason == Qt::ShortcutFocusReason) && !hasSelectedText())
-        selectAll();
+        guarded([this] { selectAll(); });
     update();
     QWidget::focusInEvent(event);
 }
@@ -718,22 +738,26 @@ void FigureField::focusInEvent(QFocusEvent* event) {
 void FigureField::focusOutEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-        deselect();
+        guarded([this] { deselect(); });
     update();
     QWidget::focusOutEvent(event);
 }
 
 void FigureField::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    guarded([&] {
+        QMenu* menu = createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+    });
 }
 
 // Screen readers select as input methods do.
 void FigureField::inputMethodEvent(QInputMethodEvent* event) {
-    for (const QInputMethodEvent::Attribute& attribute : event->attributes())
-        if (attribute.type == QInputMethodEvent::Selection)
-            setSelection(attribute.start, attribute.length);
+    guarded([&] {
+        for (const QInputMethodEvent::Attribute& attribute : event->attributes())
+            if (attribute.type == QInputMethodEvent::Selection)
+                setSelection(attribute.start, attribute.length);
+    });
     event->accept();
 }
 
@@ -747,13 +771,29 @@ void FigureField::changeEvent(QEvent* event) {
         cells_.reset(); // before the glyphs it draws
         glyphs_.reset();
         layout_.reset();
-        run_ = glyphs().runOf({run_.characters.data(), static_cast<std::size_t>(run_.count)});
+        relayFigure();
         update();
         break;
     default:
         break;
     }
     QWidget::changeEvent(event);
+}
+
+// The figure's glyphs in the new font. Where they cannot be had, the field shows nothing
+// until the next figure rather than glyphs of the old font.
+void FigureField::relayFigure() {
+    const FigureRun old = std::exchange(run_, FigureRun{});
+    const std::optional<std::int32_t> figure = std::exchange(figure_, std::nullopt);
+    const int cursor = std::exchange(cursor_, 0);
+    const int anchor = std::exchange(anchor_, 0);
+    text_.reset();
+    guarded([&] {
+        run_ = glyphs().runOf({old.characters.data(), static_cast<std::size_t>(old.count)});
+        figure_ = figure;
+        cursor_ = cursor;
+        anchor_ = anchor;
+    });
 }
 
 void FigureField::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,10 @@
 // (ui/figureGlyphs.h), the style's panel is drawn once per look and kept, and only the
 // part of the line that changed is repainted.
 //
+// Its handlers run through the error guard (ui/errors.h): what fails in one is reported,
+// and the field goes on showing the figure it showed before (or, where a new font's glyphs
+// could not be had, nothing until the next figure).
+//
 // The field must stand on a plain background of its palette's Window colour.
 
 #include "figureGlyphs.h"
@@ -79,6 +83,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    QVariant answerQuery(Qt::InputMethodQuery query) const;
+
     // Where the text lies, from the style and the font, kept until either changes.
     struct Line {
         QRect contents;   // what the text is clipped to
@@ -87,8 +93,6 @@ private:
         int height = 0;
         int ascent = 0;
         qreal exactAscent = 0;
-        int leftBearing = 0;  // how far the font's glyphs may reach out of their advance,
-        int rightBearing = 0; // left and right
         bool inkMayBeTaller = false; // than the line, for some figure
     };
 
@@ -127,6 +131,7 @@ private:
     void drawLaidOut(QPainter& painter);
     QTextLayout& layout() const;
     void scrollToCursor(int naturalWidth);
+    void relayFigure();
 
     int positionAt(int x) const;
     int cursorX(int position) const;

@@ -110,7 +110,7 @@ void LongTextEdit::showInPlace(const std::string& bytes) {
 void LongTextEdit::showNewText() {
     encoding_ = encodingOf(held());
     farAnchor_.reset();
-    characterCount_ = -1;
+    characterIndex_.forget();
     showWindowAround(held().size(), std::nullopt, Window::New);
     edited_ = false;
 }
@@ -174,6 +174,7 @@ void LongTextEdit::becomeUtf8() {
     std::string whole = toUtf8(all, encoding_);
     inPlace_ = nullptr;
     own_ = std::move(whole);
+    characterIndex_.forget();
     begin_ = begin;
     end_ = end;
     encoding_ = TextEncoding::Utf8;
@@ -183,7 +184,6 @@ void LongTextEdit::onTextChanged() {
     if (moving_)
         return;
     edited_ = true;
-    characterCount_ = -1;
     if (!std::exchange(userEdit_, false)) {
         // setText() or clear(): the new text is the whole text.
         farAnchor_.reset();
@@ -194,6 +194,7 @@ void LongTextEdit::onTextChanged() {
         }
         inPlace_ = nullptr;
         own_ = std::move(*encoded);
+        characterIndex_.forget();
         begin_ = 0;
         end_ = own_.size();
         windowText_ = text();
@@ -204,9 +205,9 @@ void LongTextEdit::commitWindow() {
     const QString shown = text();
     if (shown == windowText_)
         return;
-    characterCount_ = -1;
     if (std::optional<std::string> piece = encode(shown, encoding_)) {
         owned().replace(begin_, end_ - begin_, *piece);
+        characterIndex_.replaced(held(), begin_, end_ - begin_, piece->size());
         end_ = begin_ + piece->size();
     } else {
         // A character the code page lacks: the whole text becomes UTF-8.
@@ -218,6 +219,7 @@ void LongTextEdit::commitWindow() {
         whole += toUtf8(all.substr(end_), encoding_);
         inPlace_ = nullptr;
         own_ = std::move(whole);
+        characterIndex_.forget();
         begin_ = begin;
         end_ = end;
         encoding_ = TextEncoding::Utf8;
@@ -340,6 +342,7 @@ void LongTextEdit::replaceBytes(std::size_t from, std::size_t to, const QString&
     std::size_t after = 0;
     if (std::optional<std::string> piece = encode(text, encoding_)) {
         owned().replace(from, to - from, *piece);
+        characterIndex_.replaced(held(), from, to - from, piece->size());
         after = from + piece->size();
     } else {
         const std::string_view all = held();
@@ -349,10 +352,10 @@ void LongTextEdit::replaceBytes(std::size_t from, std::size_t to, const QString&
         whole += toUtf8(all.substr(to), encoding_);
         inPlace_ = nullptr;
         own_ = std::move(whole);
+        characterIndex_.forget();
         encoding_ = TextEncoding::Utf8;
     }
     edited_ = true;
-    characterCount_ = -1;
     showWindowAround(after, std::nullopt);
 }
 
@@ -639,14 +642,12 @@ QMenu* LongTextEdit::createWholeTextContextMenu() {
 
 qsizetype LongTextEdit::characterCount() {
     commitWindow();
-    if (characterCount_ < 0)
-        characterCount_ = decodedLength(held(), encoding_);
-    return characterCount_;
+    return characterIndex_.characterCount(held(), encoding_);
 }
 
 std::size_t LongTextEdit::byteOfCharacter(qsizetype position) {
     commitWindow();
-    return byteOfPosition(held(), position, encoding_);
+    return characterIndex_.byteOfCharacter(held(), position, encoding_);
 }
 
 QString LongTextEdit::characters(qsizetype from, qsizetype to) {
@@ -656,7 +657,7 @@ QString LongTextEdit::characters(qsizetype from, qsizetype to) {
 }
 
 qsizetype LongTextEdit::charactersBeforeWindow() const {
-    return decodedLength(std::string_view(held()).substr(0, begin_), encoding_);
+    return characterIndex_.charactersBefore(held(), begin_, encoding_);
 }
 
 qsizetype LongTextEdit::cursorCharacter() { return charactersBeforeWindow() + cursorPosition(); }
@@ -665,9 +666,8 @@ std::optional<std::pair<qsizetype, qsizetype>> LongTextEdit::selectedCharacters(
     const auto range = selectedBytes();
     if (!range)
         return std::nullopt;
-    const std::string_view all = held();
-    const qsizetype first = decodedLength(all.substr(0, range->first), encoding_);
-    return std::pair(first, first + decodedLength(all.substr(range->first, range->second - range->first), encoding_));
+    return std::pair(characterIndex_.charactersBefore(held(), range->first, encoding_),
+                     characterIndex_.charactersBefore(held(), range->second, encoding_));
 }
 
 void LongTextEdit::selectCharacters(qsizetype anchor, qsizetype cursor) {

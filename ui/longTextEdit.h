@@ -33,6 +33,7 @@
 // setText() and clear() replace the whole text; insert(), undo() and the other editing
 // calls act at the cursor, as the user's keys do. text() is the window's text.
 
+#include "characterIndex.h"
 #include "textEncoding.h"
 
 #include <QLineEdit>
@@ -82,7 +83,8 @@ public:
     std::optional<std::size_t> anchorByte(); // empty: nothing selected
 
     // The whole text in characters (UTF-16 positions), decoded on demand, for the
-    // accessible text interface (longTextAccessible.cpp).
+    // accessible text interface (longTextAccessible.cpp). Offsets are found through a
+    // CharacterIndex, at the cost of a few KiB wherever they fall.
     qsizetype characterCount();
     QString characters(qsizetype from, qsizetype to);
     qsizetype cursorCharacter();
@@ -147,7 +149,7 @@ private:
     bool userEdit_ = false; // the change under way is an edit at the cursor
     bool composing_ = false;
     bool edited_ = false;
-    qsizetype characterCount_ = -1; // of the committed bytes; -1: not counted yet
+    mutable CharacterIndex characterIndex_; // of the committed bytes
 };
 
 } // namespace vantor::ui

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTest>
 
@@ -49,13 +50,18 @@ struct SideBySide {
         palette.setColor(QPalette::Window, palette.color(QPalette::Button));
         window.setPalette(palette);
         window.setAutoFillBackground(true);
-        window.resize(2 * fieldSize.width() + 30, fieldSize.height() + 20);
         window.installEventFilter(&passedOn);
         elsewhere->setFocus();
         stock->setReadOnly(true);
-        stock->setGeometry(QRect(QPoint(10, 10), fieldSize));
-        figure->setGeometry(QRect(QPoint(20 + fieldSize.width(), 10), fieldSize));
-        elsewhere->setGeometry(0, fieldSize.height() + 12, 20, 8);
+        place(fieldSize);
+    }
+
+    // Both fields of this size, clear of each other and of the button.
+    void place(QSize size) {
+        window.resize(2 * size.width() + 30, size.height() + 20);
+        stock->setGeometry(QRect(QPoint(10, 10), size));
+        figure->setGeometry(QRect(QPoint(20 + size.width(), 10), size));
+        elsewhere->setGeometry(0, size.height() + 12, 20, 8);
     }
 
     void show(int figureShown) {
@@ -110,6 +116,43 @@ QString differences(const QImage& shown, const QImage& expected) {
     return map;
 }
 
+// The next figure of a random sequence, drawn as counting makes them: mostly small steps,
+// often one that starts with the one before or is its start (a digit more or fewer),
+// sometimes a sign change or any figure at all.
+int nextFigure(QRandomGenerator& random, int figure) {
+    const qint64 wide = figure;
+    qint64 next = wide;
+    switch (random.bounded(8)) {
+    case 0:
+    case 1:
+        next = wide + random.bounded(-3, 4);
+        break;
+    case 2:
+        next = wide * 10 + random.bounded(10);
+        break;
+    case 3:
+        next = wide / 10;
+        break;
+    case 4:
+        next = -wide;
+        break;
+    case 5:
+        next = random.bounded(-1000, 1000);
+        break;
+    default:
+        next = static_cast<qint32>(random.generate());
+    }
+    return static_cast<int>(std::clamp<qint64>(next, std::numeric_limits<qint32>::min(),
+                                               std::numeric_limits<qint32>::max()));
+}
+
+QString listed(const QList<int>& figures) {
+    QStringList texts;
+    for (int figure : figures)
+        texts << QString::number(figure);
+    return texts.join(QLatin1String(", "));
+}
+
 } // namespace
 
 class FigureFieldTest : public QObject {
@@ -120,6 +163,12 @@ private Q_SLOTS:
     void looksLikeAStockEdit_data();
     void looksLikeAStockEdit();
     void followsANewPalette();
+    void tallFontsRepaintAsAStockEdit_data();
+    void tallFontsRepaintAsAStockEdit();
+    void randomChangesLookAsInAStockEdit_data();
+    void randomChangesLookAsInAStockEdit();
+    void scrollsAsAStockEditAtEveryWidth_data();
+    void scrollsAsAStockEditAtEveryWidth();
     void showsTheFigureInDecimal_data();
     void showsTheFigureInDecimal();
     void aNewFigureClearsTheSelection();
@@ -129,6 +178,10 @@ private Q_SLOTS:
     void mouseSelectsAsInAStockEdit();
     void focusSelectsAsInAStockEdit();
     void copiesTheSelection();
+    void contextMenuCopiesTheSelection_data();
+    void contextMenuCopiesTheSelection();
+    void selectingOffersTheSelectionNotTheClipboard_data();
+    void selectingOffersTheSelectionNotTheClipboard();
     void offersWhatAStockEditOffers();
     void readsAsAReadOnlyText();
 };
@@ -215,6 +268,110 @@ void FigureFieldTest::followsANewPalette() {
         looks[i] = fields.shown(fields.field(i));
     }
     QVERIFY2(looks[1] == looks[0], qPrintable(differences(looks[1], looks[0])));
+}
+
+// Sequences of figures as the counters show them, at font sizes from small to taller than
+// the field, in fields from far too narrow for the longest figures (which then scroll, as
+// far as what was shown before has them scrolled) to wide enough for all: after every
+// figure, what the screen shows of the field (only its changed part repainted) is what a
+// stock edit shows.
+// Where a font's digits reach into the rows at the edge of the panel's plain inside, a new
+// figure repaints those rows too: at every size from one that fills the field's height to
+// one that overflows it, in the families a desktop offers.
+void FigureFieldTest::tallFontsRepaintAsAStockEdit_data() {
+    QTest::addColumn<QString>("family");
+    for (const char* family : {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans",
+                               "DejaVu Serif", "DejaVu Sans Mono"})
+        QTest::newRow(family) << QString::fromLatin1(family);
+}
+
+void FigureFieldTest::tallFontsRepaintAsAStockEdit() {
+    QFETCH(QString, family);
+    for (int height = 14; height <= 30; ++height)
+        for (int fontPixels = height - 4; fontPixels <= height + 8; ++fontPixels) {
+            QFont font(family);
+            font.setPixelSize(fontPixels);
+            SideBySide fields;
+            fields.window.setFont(font);
+            fields.place(QSize(fieldSize.width(), height));
+            fields.show(0);
+            for (int figure : {8, 1, 48, 7, -1}) {
+                fields.stock->setText(QString::number(figure));
+                fields.figure->showFigure(figure);
+                const QImage stock = fields.shown(fields.stock);
+                const QImage shown = fields.shown(fields.figure);
+                if (shown != stock)
+                    QFAIL(qPrintable(QStringLiteral("%1 px font, %2 px high field, at %3: %4")
+                                         .arg(fontPixels)
+                                         .arg(height)
+                                         .arg(figure)
+                                         .arg(differences(shown, stock))));
+            }
+        }
+}
+
+void FigureFieldTest::randomChangesLookAsInAStockEdit_data() {
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 12; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void FigureFieldTest::randomChangesLookAsInAStockEdit() {
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    for (int trial = 0; trial < 24; ++trial) {
+        const int fontPixels = random.bounded(7, 34);
+        const QFont font = vantor::ui::designFont(QStringLiteral("MS Sans Serif"), fontPixels);
+        const QFontMetrics metrics(font);
+        const int widest = metrics.horizontalAdvance(QStringLiteral("-2147483648")) + 2 * metrics.maxWidth();
+        const QSize size(random.bounded(widest / 3, widest + 20), random.bounded(12, 32));
+        SideBySide fields;
+        fields.window.setFont(font);
+        fields.place(size);
+        QList<int> figures{nextFigure(random, 0)};
+        fields.show(figures.last());
+        for (int step = 0; step < 12; ++step) {
+            figures << nextFigure(random, figures.last());
+            fields.stock->setText(QString::number(figures.last()));
+            fields.figure->showFigure(figures.last());
+            const QImage stock = fields.shown(fields.stock);
+            const QImage figure = fields.shown(fields.figure);
+            if (figure != stock)
+                QFAIL(qPrintable(QStringLiteral("%1 px font, %2 x %3 field, figures %4: %5")
+                                     .arg(fontPixels)
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(listed(figures), differences(figure, stock))));
+        }
+    }
+}
+
+// At one width a figure is one pixel too wide to fit and is scrolled to show the caret
+// at its end; at the next it fits and is not.
+void FigureFieldTest::scrollsAsAStockEditAtEveryWidth_data() {
+    QTest::addColumn<int>("figure");
+    QTest::addColumn<int>("fontPixels");
+    QTest::newRow("largest figure") << 2147483647 << 11;
+    QTest::newRow("smallest figure") << int(-2147483647 - 1) << 11;
+    QTest::newRow("kerned pairs") << -1111 << 11;
+    QTest::newRow("application font") << 2147483647 << 0;
+    QTest::newRow("large font") << -404 << 23;
+}
+
+void FigureFieldTest::scrollsAsAStockEditAtEveryWidth() {
+    QFETCH(int, figure);
+    QFETCH(int, fontPixels);
+    const QFont font = fontPixels ? vantor::ui::designFont(QStringLiteral("MS Sans Serif"), fontPixels) : QFont();
+    const int natural = QFontMetrics(font).horizontalAdvance(QString::number(figure));
+    for (int width = natural - 4; width <= natural + 24; ++width) {
+        SideBySide fields;
+        fields.window.setFont(font);
+        fields.place(QSize(width, fieldSize.height()));
+        fields.show(figure);
+        const QImage stock = fields.shown(fields.stock);
+        const QImage shown = fields.shown(fields.figure);
+        QVERIFY2(shown == stock, qPrintable(QStringLiteral("%1 px wide: %2").arg(width).arg(differences(shown, stock))));
+    }
 }
 
 void FigureFieldTest::showsTheFigureInDecimal_data() {
@@ -411,6 +568,95 @@ void FigureFieldTest::copiesTheSelection() {
     menu->actions().constFirst()->trigger();
     delete menu;
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("-4"));
+}
+
+void FigureFieldTest::contextMenuCopiesTheSelection_data() {
+    QTest::addColumn<int>("reason");
+    QTest::newRow("from the mouse") << int(QContextMenuEvent::Mouse);
+    QTest::newRow("from the keyboard") << int(QContextMenuEvent::Keyboard);
+}
+
+// The menu takes the focus when it opens: the selection must stay for its Copy to copy.
+void FigureFieldTest::contextMenuCopiesTheSelection() {
+    QFETCH(int, reason);
+    SideBySide fields;
+    fields.show(-40917);
+    QString copied[2];
+    for (int i = 0; i < 2; ++i) {
+        QWidget* field = fields.field(i);
+        field->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(field->hasFocus());
+        if (i == 0)
+            fields.stock->setSelection(1, 3);
+        else
+            fields.figure->setSelection(1, 3);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        const QPoint at = field->rect().center();
+        QContextMenuEvent opening(QContextMenuEvent::Reason(reason), at, field->mapToGlobal(at));
+        QCoreApplication::sendEvent(field, &opening);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QAction* copying = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QLineEdit::tr("&Copy")))
+                copying = action;
+        QVERIFY(copying);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copying).center());
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        copied[i] = QGuiApplication::clipboard()->text();
+    }
+    QCOMPARE(copied[1], copied[0]);
+    QCOMPARE(copied[1], QStringLiteral("409"));
+}
+
+void FigureFieldTest::selectingOffersTheSelectionNotTheClipboard_data() {
+    QTest::addColumn<QString>("gesture");
+    QTest::newRow("drag") << "drag";
+    QTest::newRow("double click") << "double-click";
+    QTest::newRow("Shift+End") << "shift-end";
+    QTest::newRow("Ctrl+A") << "select-all";
+}
+
+// Where the desktop pastes the selected text with the middle button, selecting offers it
+// there, and the clipboard keeps what was copied to it.
+void FigureFieldTest::selectingOffersTheSelectionNotTheClipboard() {
+    QFETCH(QString, gesture);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        QSKIP("this platform has no selection to paste with the middle button");
+    SideBySide fields;
+    fields.show(-40917);
+    const QString text = QStringLiteral("-40917");
+    QString offered[2];
+    for (int i = 0; i < 2; ++i) {
+        QWidget* field = fields.field(i);
+        field->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(field->hasFocus());
+        clipboard->setText(QStringLiteral("copied"));
+        clipboard->setText(QStringLiteral("selected before"), QClipboard::Selection);
+        const auto at = [&](int position) { return QPoint(xBefore(*field, text, position) + 1, fieldSize.height() / 2); };
+        if (gesture == "drag") {
+            QTest::mousePress(field, Qt::LeftButton, {}, at(1));
+            QTest::mouseMove(field, at(3));
+            QTest::mouseMove(field, at(4));
+            QTest::mouseRelease(field, Qt::LeftButton, {}, at(4));
+        } else if (gesture == "double-click") {
+            QTest::mouseClick(field, Qt::LeftButton, {}, at(3));
+            QTest::mouseDClick(field, Qt::LeftButton, {}, at(3));
+            QTest::mouseRelease(field, Qt::LeftButton, {}, at(3));
+        } else if (gesture == "shift-end") {
+            QTest::keyClick(field, Qt::Key_Home);
+            QTest::keyClick(field, Qt::Key_Right);
+            QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
+        } else {
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        }
+        QTRY_VERIFY(clipboard->text(QClipboard::Selection) != QStringLiteral("selected before"));
+        offered[i] = clipboard->text() + QStringLiteral(" | ") + clipboard->text(QClipboard::Selection);
+    }
+    QCOMPARE(offered[1], offered[0]);
+    QVERIFY(offered[1].startsWith(QStringLiteral("copied | ")));
 }
 
 void FigureFieldTest::offersWhatAStockEditOffers() {
