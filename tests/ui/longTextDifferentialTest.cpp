@@ -5,7 +5,7 @@
 // profile's rules choose. The texts reach the window's edges: ASCII, UTF-8 with 2-, 3-
 // and 4-byte characters near where a window starts, ends and slides, Windows-1252 with
 // every high byte, invalid UTF-8, a byte order mark, lengths around 4 and 8 KiB and up to
-// tens of KiB; plain and masked.
+// tens of KiB; plain and masked. A screen reader moves the caret and selects too.
 //
 // The reference is a stock QLineEdit with the one rule the field adds on purpose: its
 // caret and selection never stand between the two halves of a character beyond the BMP
@@ -23,6 +23,7 @@
 #include "longTextEdit.h"
 #include "messageBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -153,7 +154,12 @@ struct InputMethod {
     QString commit;
 };
 struct Save {};
-using Op = std::variant<Key, Typed, Clip, Menu, InputMethod, Save>;
+// A screen reader moves the caret or selects, at fractions of the text's length.
+struct Accessible {
+    double anchor; // negative: the caret alone
+    double cursor;
+};
+using Op = std::variant<Key, Typed, Clip, Menu, InputMethod, Save, Accessible>;
 
 QString codePoints(const QString& text) {
     QStringList points;
@@ -183,6 +189,10 @@ QString describe(const Op& op) {
             return QStringLiteral("input method: compose %1, commit %2").arg(codePoints(i.preedit), codePoints(i.commit));
         }
         QString operator()(const Save&) const { return QStringLiteral("save"); }
+        QString operator()(const Accessible& a) const {
+            return a.anchor < 0 ? QStringLiteral("screen reader: caret to %1 of the text").arg(a.cursor)
+                                : QStringLiteral("screen reader: select from %1 to %2 of the text").arg(a.anchor).arg(a.cursor);
+        }
     } visitor;
     return std::visit(visitor, op);
 }
@@ -317,7 +327,7 @@ private:
     Op op() {
         using K = Qt::Key;
         const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
-        switch (between(0, 13)) {
+        switch (between(0, 14)) {
         case 0:
         case 1:
             return Typed{typedCharacter()};
@@ -342,6 +352,10 @@ private:
             return InputMethod{chance(2) ? QString() : typedCharacter(), typedCharacter() + (chance(2) ? typedCharacter() : QString())};
         case 12:
             return Save{};
+        case 13: {
+            const auto fraction = [&] { return pick({0.0, 1.0, between(0, 1000) / 1000.0}); };
+            return Accessible{chance(2) ? -1.0 : fraction(), fraction()};
+        }
         default:
             return Typed{typedCharacter() + typedCharacter()}; // select, then type
         }
@@ -377,6 +391,21 @@ void send(QWidget& widget, const InputMethod& i) {
     QInputMethodEvent committed;
     committed.setCommitString(i.commit);
     QApplication::sendEvent(&widget, &committed);
+}
+
+// Positions a screen reader asks for are whole characters of the text.
+void send(QLineEdit& edit, const Accessible& a, const QString& text) {
+    const auto at = [&](double fraction) {
+        int position = static_cast<int>(fraction * static_cast<double>(text.size()));
+        return splits(text, position) ? position + 1 : position;
+    };
+    QAccessibleTextInterface* reader = QAccessible::queryAccessibleInterface(&edit)->textInterface();
+    // An empty selection is asked for as a caret: a stock edit's empty selection keeps
+    // the undo step open, which the field's undo history does not promise.
+    if (a.anchor < 0 || at(a.anchor) == at(a.cursor))
+        reader->setCursorPosition(at(a.cursor));
+    else
+        reader->setSelection(0, at(a.anchor), at(a.cursor));
 }
 
 // Opens the context menu and chooses the command; tells whether it was enabled.
@@ -555,7 +584,9 @@ private:
     }
 
     std::optional<bool> applyAsIs(QLineEdit& edit, const Op& op) {
-        if (const auto* key = std::get_if<Key>(&op))
+        if (const auto* accessible = std::get_if<Accessible>(&op))
+            send(edit, *accessible, reference_->text());
+        else if (const auto* key = std::get_if<Key>(&op))
             send(edit, *key);
         else if (const auto* typed = std::get_if<Typed>(&op))
             send(edit, *typed);
