@@ -430,11 +430,10 @@ bool LongTextEdit::handledAsWholeWord(QKeyEvent& event) {
     } else if (!deleting) {
         showWindowAround(target, anchor);
     } else if (anchor != target) {
-        // QLineEdit extends the selection by the word, then deletes the selection.
+        // QLineEdit extends the selection by the word, then deletes what is selected.
         replaceBytes(std::min(anchor, target), std::max(anchor, target), {});
     } else {
-        showWindowAround(target, std::nullopt);
-        del(); // with nothing selected, the character after the caret
+        showWindowAround(target, std::nullopt); // nothing left selected: only the caret moves
     }
     return true;
 }

@@ -578,6 +578,9 @@ void LongTextEditTest::wordsAcrossTheWindow_data() {
             << text << (masked ? 0 : 2);
         QTest::newRow(mode + "Ctrl+Right") << masked << Keys{{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, ctrl}}
             << text << (masked ? size : size - 1);
+        // The selection grows by the word before the caret, and what it then holds goes.
+        QTest::newRow(mode + "Select All, Ctrl+Backspace") << masked << Keys{{Qt::Key_A, ctrl}, {Qt::Key_Backspace, ctrl}}
+            << (masked ? text : QByteArray("y")) << 0;
         QTest::newRow(mode + "Ctrl+Shift+Left, typed over") << masked << Keys{{Qt::Key_End, none}, {Qt::Key_Left, none}, {Qt::Key_Left, none}, {Qt::Key_Left, ctrl | shift}, {Qt::Key_Z, none}}
             << (masked ? QByteArray("z y") : QByteArray("x z y")) << (masked ? 1 : 3);
     }
