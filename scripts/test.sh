@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine (both package lists), builds the program twice (plain, with its
 # benchmarks, and with AddressSanitizer and UndefinedBehaviorSanitizer), runs every test in
-# both builds, then fuzzes the profile reader for a minute. Every step runs even when an
-# earlier one failed, so that one run shows everything that is broken; the script fails
-# when any step failed.
+# both builds, then fuzzes the profile reader for a minute and the long-text field for
+# four (random edits against a stock edit, beyond the fixed seeds of its test). Every step
+# runs even when an earlier one failed, so that one run shows everything that is broken;
+# the script fails when any step failed.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -40,6 +41,8 @@ step "sanitized build" bash "$top/scripts/build.sh" "$top/build-asan" -DVANTOR_S
 step "sanitized tests" run_sanitized_tests
 
 step "fuzzing" bash "$top/fuzz/run.sh" "$top/build-fuzz" 60
+step "fuzzing: long texts" env QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 VANTOR_DIFFERENTIAL_SECONDS=240 \
+    QTEST_FUNCTION_TIMEOUT=1800000 "$top/build/tests/ui/longTextDifferentialTest"
 
 if [ ${#failed[@]} -gt 0 ]; then
     printf 'FAILED: %s\n' "${failed[@]}" >&2

@@ -1,5 +1,7 @@
 #include "contextMenu.h"
 
+#include "errors.h"
+
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -17,9 +19,13 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::ContextMenu)
-            return static_cast<const QContextMenuEvent&>(*event).reason() ==
-                   QContextMenuEvent::Mouse;
+        if (event->type() == QEvent::ContextMenu) {
+            // The mouse's menu opens on the release; one asked for by a key, at once.
+            const auto& request = static_cast<const QContextMenuEvent&>(*event);
+            if (request.reason() != QContextMenuEvent::Mouse)
+                popUpAt(request.globalPos());
+            return true;
+        }
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto& release = static_cast<const QMouseEvent&>(*event);
             if (release.button() == Qt::RightButton &&
@@ -31,9 +37,11 @@ protected:
 
 private:
     void popUpAt(QPoint globalPos) {
-        QMenu* menu = makeMenu_();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(globalPos);
+        guarded([&] {
+            QMenu* menu = makeMenu_();
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(globalPos);
+        });
     }
 
     QWidget& field_;

@@ -1,5 +1,6 @@
 #include "longTextEdit.h"
 
+#include "errors.h"
 #include "longTextAccessible.h"
 
 #include <QAccessible>
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <limits>
@@ -25,15 +27,43 @@ constexpr std::size_t editingRoom = 64 * 1024;
 // A window that edits have grown past this is cut back to its size.
 constexpr int longestWindow = 2 * static_cast<int>(LongTextEdit::windowBytes);
 
-bool isAny(QKeyEvent& event, std::initializer_list<QKeySequence::StandardKey> keys) {
+bool isAny(const QKeyEvent& event, std::initializer_list<QKeySequence::StandardKey> keys) {
     return std::ranges::any_of(keys, [&](QKeySequence::StandardKey key) { return event.matches(key); });
 }
 
-// As QLineEdit decides it; Alt+letter is left to whoever handles access keys.
+// Whether Windows-1252 bytes read back as UTF-8, as other characters; ASCII reads the same.
+bool readsAsOtherCharacters(std::string_view windows1252) {
+    return encodingOf(windows1252) == TextEncoding::Utf8 &&
+           std::ranges::any_of(windows1252, [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; });
+}
+
+// Whether QLineEdit types the key's text, decided as QLineEdit decides it: a character
+// beyond the BMP is typed too, though its first half alone is not printable.
 bool typesText(const QKeyEvent& event) {
     const QString text = event.text();
-    return !text.isEmpty() && text.at(0).isPrint() &&
-           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.at(0);
+    if (first.category() == QChar::Other_Format)
+        return true;
+    if (event.modifiers() == Qt::ControlModifier || event.modifiers() == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
+           (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+}
+
+// Whether a position falls between the two halves of a character beyond the BMP.
+bool splitsCharacter(const QString& text, int position) {
+    return position > 0 && position < text.size() && text.at(position - 1).isHighSurrogate() &&
+           text.at(position).isLowSurrogate();
+}
+
+// Where QLineEdit's word movement from `position` ends within `text`, found the same way:
+// the layout's own word rule over a piece of the text.
+int wordBoundaryIn(const QString& text, int position, bool forward) {
+    QTextLayout layout(text);
+    return forward ? layout.nextCursorPosition(position, QTextLayout::SkipWords)
+                   : layout.previousCursorPosition(position, QTextLayout::SkipWords);
 }
 
 // Sets a flag for the life of a scope.
@@ -55,7 +85,7 @@ LongTextEdit::LongTextEdit(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(std::numeric_limits<int>::max());
     // QLineEdit tells of a user's edit just before it tells of the change.
     connect(this, &QLineEdit::textEdited, this, [this] { userEdit_ = true; });
-    connect(this, &QLineEdit::textChanged, this, [this] { onTextChanged(); });
+    connect(this, &QLineEdit::textChanged, this, [this] { guarded([this] { onTextChanged(); }); });
 }
 
 void LongTextEdit::setBytes(std::string_view bytes) {
@@ -81,7 +111,7 @@ void LongTextEdit::showNewText() {
     encoding_ = encodingOf(held());
     farAnchor_.reset();
     characterIndex_.forget();
-    showWindowAround(held().size(), std::nullopt);
+    showWindowAround(held().size(), std::nullopt, Window::New);
     edited_ = false;
 }
 
@@ -97,7 +127,7 @@ bool LongTextEdit::takeBytesFrom(std::string& owner) {
 }
 
 void LongTextEdit::giveBytesTo(std::string& owner) {
-    commitWindow();
+    bytes();
     if (inPlace_ == &owner)
         return;
     if (inPlace_)
@@ -129,7 +159,25 @@ std::string& LongTextEdit::owned() {
 
 const std::string& LongTextEdit::bytes() {
     commitWindow();
+    if (edited_ && encoding_ == TextEncoding::Windows1252 && readsAsOtherCharacters(held()))
+        becomeUtf8();
     return held();
+}
+
+// Windows-1252 bytes that are valid UTF-8 would read back as other characters.
+void LongTextEdit::becomeUtf8() {
+    const std::string_view all = held();
+    const auto utf8Offset = [&](std::size_t byte) { return toUtf8(all.substr(0, byte), encoding_).size(); };
+    const std::size_t begin = utf8Offset(begin_), end = utf8Offset(end_);
+    if (farAnchor_)
+        farAnchor_ = utf8Offset(*farAnchor_);
+    std::string whole = toUtf8(all, encoding_);
+    inPlace_ = nullptr;
+    own_ = std::move(whole);
+    characterIndex_.forget();
+    begin_ = begin;
+    end_ = end;
+    encoding_ = TextEncoding::Utf8;
 }
 
 void LongTextEdit::onTextChanged() {
@@ -196,7 +244,8 @@ std::optional<std::size_t> LongTextEdit::anchorByte() {
     commitWindow();
     if (farAnchor_)
         return farAnchor_;
-    if (!hasSelectedText())
+    // QLineEdit can tell of a selection that starts nowhere (-1) after an undo.
+    if (!hasSelectedText() || selectionStart() < 0)
         return std::nullopt;
     return byteAt(cursorPosition() == selectionStart() ? selectionEnd() : selectionStart());
 }
@@ -209,25 +258,31 @@ std::optional<std::pair<std::size_t, std::size_t>> LongTextEdit::selectedBytes()
     return std::pair(std::min(*anchor, cursor), std::max(*anchor, cursor));
 }
 
-void LongTextEdit::showWindowAround(std::size_t cursor, std::optional<std::size_t> anchor) {
+void LongTextEdit::showWindowAround(std::size_t cursor, std::optional<std::size_t> anchor, Window window) {
     const std::size_t size = held().size();
-    if (size <= windowBytes) {
-        begin_ = 0;
-        end_ = size;
-    } else {
+    std::size_t begin = 0, end = size;
+    if (size > windowBytes) {
+        // The window's start backs up to a character's; its end is the text's wherever
+        // the window reaches it.
         const std::size_t start = std::min(cursor > windowBytes / 2 ? cursor - windowBytes / 2 : 0, size - windowBytes);
-        begin_ = characterStart(held(), start, encoding_);
-        end_ = characterStart(held(), begin_ + windowBytes, encoding_);
+        begin = characterStart(held(), start, encoding_);
+        end = characterStart(held(), start + windowBytes, encoding_);
     }
-    windowText_ = decode(std::string_view(held()).substr(begin_, end_ - begin_), encoding_);
+    QString shown = decode(std::string_view(held()).substr(begin, end - begin), encoding_);
+    // The same window keeps QLineEdit's text, and with it the undo history.
+    const bool moves = window == Window::New || begin != begin_ || end != end_ || shown != text();
+    begin_ = begin;
+    end_ = end;
+    windowText_ = std::move(shown);
     {
         const Raised moving(moving_);
         // A screen reader hears of a text that fits the window as of any edit's; of the
         // window of a longer one moving, only where the cursor now is.
         std::optional<Raised> unheard;
-        if (!coversWholeText())
+        if (moves && !coversWholeText())
             unheard.emplace(unheardMove_);
-        setText(windowText_);
+        if (moves)
+            setText(windowText_);
         const int at = positionOf(cursor);
         farAnchor_.reset();
         if (!anchor || *anchor == cursor) {
@@ -241,7 +296,7 @@ void LongTextEdit::showWindowAround(std::size_t cursor, std::optional<std::size_
             setSelection(from, at - from);
         }
     }
-    if (!coversWholeText() && QAccessible::isActive()) {
+    if (moves && !coversWholeText() && QAccessible::isActive()) {
         QAccessibleTextCursorEvent moved(this, static_cast<int>(cursorCharacter()));
         QAccessible::updateAccessibility(&moved);
     }
@@ -322,6 +377,67 @@ void LongTextEdit::pasteClipboard() {
     }
 }
 
+void LongTextEdit::cutSelection() {
+    if (isReadOnly())
+        return;
+    copySelection();
+    replaceSelection({});
+}
+
+// A word may reach beyond the window: the search goes on piece by piece of the text.
+// Each further piece starts (or, going back, ends) with the last character the search
+// passed, whose kind (word, separator, space) QLineEdit's rule goes on skipping.
+std::size_t LongTextEdit::wordBoundary(bool forward) {
+    commitWindow();
+    std::size_t at = byteAt(cursorPosition());
+    if (echoMode() != QLineEdit::Normal) // a masked text is one word
+        return forward ? held().size() : 0;
+    const std::string_view all = held();
+    const auto characterAfter = [&](std::size_t byte) {
+        return byte + byteOfPosition(all.substr(byte), 1, encoding_);
+    };
+    for (std::size_t context = at;;) {
+        const std::size_t first = forward ? context : characterStart(all, at > windowBytes ? at - windowBytes : 0, encoding_);
+        const std::size_t last = forward ? characterStart(all, at + windowBytes, encoding_) : context;
+        const QString piece = decode(all.substr(first, last - first), encoding_);
+        const int found = wordBoundaryIn(piece, forward ? 0 : static_cast<int>(piece.size()), forward);
+        const std::size_t reached = first + encodedLength(QStringView(piece).left(found), encoding_);
+        const bool goesOn = forward ? found == piece.size() && last < all.size() : found == 0 && first > 0;
+        if (!goesOn || reached == at)
+            return reached;
+        at = reached;
+        context = forward ? characterStart(all, at - 1, encoding_) : characterAfter(at);
+    }
+}
+
+// Ctrl with an arrow, Backspace or Delete, where the word's end lies outside the window.
+bool LongTextEdit::handledAsWholeWord(QKeyEvent& event) {
+    using K = QKeySequence;
+    const bool forward = isAny(event, {K::MoveToNextWord, K::SelectNextWord, K::DeleteEndOfWord});
+    if (!forward && !isAny(event, {K::MoveToPreviousWord, K::SelectPreviousWord, K::DeleteStartOfWord}))
+        return false;
+    const bool deleting = isAny(event, {K::DeleteEndOfWord, K::DeleteStartOfWord});
+    if (deleting && isReadOnly())
+        return false;
+    const std::size_t target = wordBoundary(forward);
+    const bool inWindow = (target > begin_ || begin_ == 0) && (target < end_ || end_ == held().size());
+    if (inWindow && !selectionLeavesWindow())
+        return false;
+    const std::size_t cursor = byteAt(cursorPosition());
+    const std::size_t anchor = anchorByte().value_or(cursor);
+    if (isAny(event, {K::MoveToNextWord, K::MoveToPreviousWord})) {
+        showWindowAround(target, std::nullopt);
+    } else if (!deleting) {
+        showWindowAround(target, anchor);
+    } else if (anchor != target) {
+        // QLineEdit extends the selection by the word, then deletes what is selected.
+        replaceBytes(std::min(anchor, target), std::max(anchor, target), {});
+    } else {
+        showWindowAround(target, std::nullopt); // nothing left selected: only the caret moves
+    }
+    return true;
+}
+
 bool LongTextEdit::handledAsWholeText(QKeyEvent& event) {
     if (event.matches(QKeySequence::Paste) && !isReadOnly() &&
         (selectionLeavesWindow() || QGuiApplication::clipboard()->text().size() > static_cast<qsizetype>(windowBytes))) {
@@ -330,14 +446,16 @@ bool LongTextEdit::handledAsWholeText(QKeyEvent& event) {
     }
     if (coversWholeText())
         return false;
+    if (handledAsWholeWord(event))
+        return true;
     using K = QKeySequence;
-    if (isAny(event, {K::MoveToStartOfLine, K::MoveToStartOfBlock, K::MoveToStartOfDocument}))
+    if (isAny(event, {K::MoveToStartOfLine, K::MoveToStartOfBlock}))
         moveToEnd(true, false);
-    else if (isAny(event, {K::SelectStartOfLine, K::SelectStartOfBlock, K::SelectStartOfDocument}))
+    else if (isAny(event, {K::SelectStartOfLine, K::SelectStartOfBlock}))
         moveToEnd(true, true);
-    else if (isAny(event, {K::MoveToEndOfLine, K::MoveToEndOfBlock, K::MoveToEndOfDocument}))
+    else if (isAny(event, {K::MoveToEndOfLine, K::MoveToEndOfBlock}))
         moveToEnd(false, false);
-    else if (isAny(event, {K::SelectEndOfLine, K::SelectEndOfBlock, K::SelectEndOfDocument}))
+    else if (isAny(event, {K::SelectEndOfLine, K::SelectEndOfBlock}))
         moveToEnd(false, true);
     else if (event.matches(K::SelectAll))
         selectWholeText();
@@ -345,12 +463,9 @@ bool LongTextEdit::handledAsWholeText(QKeyEvent& event) {
         return false;
     else if (event.matches(K::Copy))
         copySelection();
-    else if (event.matches(K::Cut)) {
-        if (echoMode() == QLineEdit::Normal) {
-            copySelection();
-            replaceSelection({});
-        }
-    } else if (event.key() == Qt::Key_Backspace || event.key() == Qt::Key_Delete)
+    else if (event.matches(K::Cut))
+        cutSelection();
+    else if (event.key() == Qt::Key_Backspace || event.key() == Qt::Key_Delete)
         replaceSelection({});
     else if (typesText(event))
         replaceSelection(event.text());
@@ -359,72 +474,167 @@ bool LongTextEdit::handledAsWholeText(QKeyEvent& event) {
     return true;
 }
 
-void LongTextEdit::keyPressEvent(QKeyEvent* event) {
-    if (handledAsWholeText(*event)) {
-        event->accept();
+// The caret and a selection's ends stay off the middle of a character beyond the BMP,
+// which QLineEdit leaves to its layout: a masked text's layout has one bullet for each
+// half. A position that falls there moves on the way the caret went.
+void LongTextEdit::keepWholeCharacters(int cursorBefore) {
+    const QString shown = text();
+    const int cursor = cursorPosition();
+    const int anchor = !hasSelectedText() ? cursor : cursor == selectionStart() ? selectionEnd() : selectionStart();
+    if (!splitsCharacter(shown, cursor) && !splitsCharacter(shown, anchor))
         return;
-    }
-    QLineEdit::keyPressEvent(event);
-    if (farAnchor_ && !hasSelectedText())
-        farAnchor_.reset();
-    followCursor();
+    const auto outside = [&](int position, bool backward) {
+        return splitsCharacter(shown, position) ? position + (backward ? -1 : 1) : position;
+    };
+    const int newCursor = outside(cursor, cursor < cursorBefore);
+    const int newAnchor = anchor == cursor ? newCursor : outside(anchor, anchor < newCursor);
+    if (newAnchor == newCursor)
+        setCursorPosition(newCursor);
+    else
+        setSelection(newAnchor, newCursor - newAnchor);
+}
+
+// QLineEdit's redo can leave a selection that starts at -1 (after a selection typed
+// over), which the next key would replace with half a character, or the caret beyond the
+// text (after a paste): the caret stays, unselected, within the text.
+void LongTextEdit::mendUndoneState() {
+    if (hasSelectedText() && selectionStart() < 0)
+        setCursorPosition(cursorPosition());
+    if (cursorPosition() > text().size())
+        setCursorPosition(static_cast<int>(text().size()));
+}
+
+// Where the desktop's convention has an arrow end a selection at its side first, QLineEdit
+// ends one reaching beyond the window at the window's edge: the caret goes on to where
+// the selection ends.
+void LongTextEdit::endSelectionBeyondWindow(const QKeyEvent& event) {
+    if (!farAnchor_ || hasSelectedText())
+        return;
+    const std::size_t anchor = *std::exchange(farAnchor_, std::nullopt);
+    const int edge = anchor < begin_ ? 0 : static_cast<int>(text().size());
+    if (cursorPosition() == edge && isAny(event, {QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar}))
+        showWindowAround(anchor, std::nullopt);
+}
+
+// A masked text's Delete takes a character beyond the BMP whole, as Backspace does.
+void LongTextEdit::selectWholeCharacterToDelete(const QKeyEvent& event) {
+    const int at = cursorPosition();
+    if (event.matches(QKeySequence::Delete) && echoMode() != QLineEdit::Normal && !hasSelectedText() &&
+        splitsCharacter(text(), at + 1))
+        setSelection(at, 2);
+}
+
+void LongTextEdit::keyPressEvent(QKeyEvent* event) {
+    guarded([&] {
+        if (handledAsWholeText(*event)) {
+            event->accept();
+            return;
+        }
+        const int before = cursorPosition();
+        selectWholeCharacterToDelete(*event);
+        QLineEdit::keyPressEvent(event);
+        mendUndoneState();
+        keepWholeCharacters(before);
+        endSelectionBeyondWindow(*event);
+        followCursor();
+    });
 }
 
 void LongTextEdit::inputMethodEvent(QInputMethodEvent* event) {
-    if (selectionLeavesWindow() && !event->commitString().isEmpty() && event->preeditString().isEmpty()) {
-        replaceSelection(event->commitString());
-        event->accept();
-        return;
-    }
-    QLineEdit::inputMethodEvent(event);
-    composing_ = !event->preeditString().isEmpty();
-    followCursor();
+    guarded([&] {
+        // Any input replaces the selection, as in QLineEdit: one beyond the window as a whole.
+        if (selectionLeavesWindow() && (!event->commitString().isEmpty() || !event->preeditString().isEmpty())) {
+            if (event->preeditString().isEmpty()) {
+                replaceSelection(event->commitString());
+                event->accept();
+                return;
+            }
+            replaceSelection({});
+        }
+        const int before = cursorPosition();
+        QLineEdit::inputMethodEvent(event);
+        composing_ = !event->preeditString().isEmpty();
+        if (!composing_)
+            keepWholeCharacters(before);
+        followCursor();
+    });
 }
 
 void LongTextEdit::focusInEvent(QFocusEvent* event) {
-    QLineEdit::focusInEvent(event);
-    // Tabbing in selects all the edit holds, so typing replaces the whole text, not only
-    // the window.
-    if (!coversWholeText() && !selectionLeavesWindow() && hasSelectedText() && selectedText().size() == text().size())
-        selectWholeText();
+    guarded([&] {
+        QLineEdit::focusInEvent(event);
+        // Tabbing in selects all the edit holds, so typing replaces the whole text, not
+        // only the window.
+        if (!coversWholeText() && !selectionLeavesWindow() && hasSelectedText() && selectedText().size() == text().size())
+            selectWholeText();
+    });
 }
 
 void LongTextEdit::mousePressEvent(QMouseEvent* event) {
-    if (!(event->modifiers() & Qt::ShiftModifier))
-        farAnchor_.reset();
-    QLineEdit::mousePressEvent(event);
+    guarded([&] {
+        // QLineEdit leaves the selection to a right press, which opens the menu.
+        if (event->button() != Qt::RightButton && !(event->modifiers() & Qt::ShiftModifier))
+            farAnchor_.reset();
+        const int before = cursorPosition();
+        QLineEdit::mousePressEvent(event);
+        keepWholeCharacters(before);
+    });
+}
+
+void LongTextEdit::mouseMoveEvent(QMouseEvent* event) {
+    guarded([&] {
+        const int before = cursorPosition();
+        QLineEdit::mouseMoveEvent(event);
+        keepWholeCharacters(before);
+    });
 }
 
 void LongTextEdit::mouseReleaseEvent(QMouseEvent* event) {
-    QLineEdit::mouseReleaseEvent(event);
-    followCursor();
+    guarded([&] {
+        QLineEdit::mouseReleaseEvent(event);
+        followCursor();
+    });
 }
 
 void LongTextEdit::dropEvent(QDropEvent* event) {
-    QLineEdit::dropEvent(event);
-    followCursor();
+    guarded([&] {
+        QLineEdit::dropEvent(event);
+        followCursor();
+    });
 }
 
 QMenu* LongTextEdit::createWholeTextContextMenu() {
     QMenu* menu = createStandardContextMenu();
     // QLineEdit's own commands would act on the window only. The actions carry no names;
     // their captions are QLineEdit's own.
-    const auto redirect = [&](const char* caption, auto command) {
+    const auto captioned = [&](const char* caption) -> QAction* {
         for (QAction* action : menu->actions())
-            if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr(caption)) {
-                disconnect(action, &QAction::triggered, nullptr, nullptr);
-                connect(action, &QAction::triggered, this, command);
-            }
+            if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr(caption))
+                return action;
+        return nullptr;
+    };
+    const auto redirect = [&](const char* caption, auto command) {
+        if (QAction* action = captioned(caption)) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [command] { guarded(command); });
+        }
     };
     redirect("&Paste", [this] { pasteClipboard(); });
+    redirect("&Undo", [this] {
+        undo();
+        mendUndoneState();
+    });
+    redirect("&Redo", [this] {
+        redo();
+        mendUndoneState();
+    });
     if (coversWholeText())
         return menu;
     redirect("Select All", [this] { selectWholeText(); });
+    if (QAction* selectAll = captioned("Select All"))
+        selectAll->setEnabled(selectedBytes() != std::pair<std::size_t, std::size_t>(0, held().size()));
     redirect("&Copy", [this] { copySelection(); });
-    redirect("Cu&t", [this] {
-        copySelection();
-        replaceSelection({});
-    });
+    redirect("Cu&t", [this] { cutSelection(); });
     redirect("Delete", [this] { replaceSelection({}); });
     return menu;
 }

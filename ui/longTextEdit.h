@@ -8,11 +8,27 @@
 //
 // For a longer text the window follows the cursor: the user's edits change the window,
 // which is spliced back into the bytes when it moves and whenever bytes() is asked for.
-// Home and End (with Shift too) go to the ends of the whole text, Select All selects the
-// whole text, and a selection reaching beyond the window is copied, cut, deleted or typed
-// over as a whole; a paste too large for the window goes straight into the bytes. The
-// window does not move while an input method composes. QLineEdit's undo history covers
-// the edits since the window last moved.
+// What the user sees and what is saved are what a stock QLineEdit holding the whole text
+// would give (the differential test, ui.longTextDifferential, holds it to that): Home and
+// End (with Shift too) go to the ends of the whole text, Ctrl with the arrows, Backspace
+// and Delete find a word's end beyond the window, Select All selects the whole text, a
+// selection reaching beyond the window is copied, cut, deleted or typed over as a whole,
+// and the context menu, from the mouse or the keyboard, acts on the whole text; a paste
+// too large for the window goes straight into the bytes. The window does not move while
+// an input method composes.
+//
+// Where it differs from a stock QLineEdit, on purpose:
+// - Undo and redo cover the edits since the window last moved; an edit made straight in
+//   the bytes (a paste or a deletion reaching beyond the window, a screen reader's edit
+//   of a long text) cannot be undone. Neither loses or changes text: an undo only takes
+//   back an edit still in the window.
+// - The caret and a selection never stand between the two halves of a character beyond
+//   the BMP (a masked QLineEdit moves through one by halves, and Delete takes half), and
+//   a redo that leaves QLineEdit with a selection from nowhere or the caret beyond the
+//   text is mended at once, so that no edit leaves half a character.
+//
+// Every handler runs through the error guard (errors.h): an allocation failure while
+// editing shows the error box and leaves the bytes read in place as they were.
 //
 // setText() and clear() replace the whole text; insert(), undo() and the other editing
 // calls act at the cursor, as the user's keys do. text() is the window's text.
@@ -51,7 +67,8 @@ public:
     // reads them there in place. The text stays as it is, edited or not.
     void giveBytesTo(std::string& owner);
     // The whole text: the bytes given, where nothing was edited; edited text in the
-    // encoding the bytes were in where every character has a byte there, else UTF-8.
+    // encoding the bytes were in where every character has a byte there and those bytes
+    // read back as the same characters, else UTF-8.
     const std::string& bytes();
     TextEncoding encoding() const { return encoding_; }
     // Whether the text changed since it was set or found the same, by the user or through
@@ -86,6 +103,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -95,9 +113,17 @@ private:
     void showNewText();
     bool coversWholeText() const { return begin_ == 0 && end_ == held().size(); }
     bool handledAsWholeText(QKeyEvent& event);
+    bool handledAsWholeWord(QKeyEvent& event);
+    std::size_t wordBoundary(bool forward);
+    void keepWholeCharacters(int cursorBefore);
+    void endSelectionBeyondWindow(const QKeyEvent& event);
+    void mendUndoneState();
+    void selectWholeCharacterToDelete(const QKeyEvent& event);
+    void becomeUtf8();
     void onTextChanged();
     void commitWindow();
-    void showWindowAround(std::size_t cursor, std::optional<std::size_t> anchor);
+    enum class Window { Follow, New }; // New: a new text, whose window is set up anew
+    void showWindowAround(std::size_t cursor, std::optional<std::size_t> anchor, Window window = Window::Follow);
     void followCursor();
     void moveToEnd(bool toStart, bool selecting);
     void selectWholeText();
@@ -105,6 +131,7 @@ private:
     void replaceBytes(std::size_t from, std::size_t to, const QString& text);
     std::size_t byteOfCharacter(qsizetype position);
     void copySelection();
+    void cutSelection();
     void pasteClipboard();
     std::size_t byteAt(int position) const;
     int positionOf(std::size_t byte) const;

@@ -71,6 +71,28 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+bool hasHalfCharacter(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// Each half of a character standing alone becomes the replacement character.
+QString wholeCharacters(QStringView text) {
+    QString whole = text.toString();
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (whole[i].isHighSurrogate() && i + 1 < whole.size() && whole[i + 1].isLowSurrogate())
+            ++i;
+        else if (whole[i].isSurrogate())
+            whole[i] = QChar::ReplacementCharacter;
+    }
+    return whole;
+}
+
 } // namespace
 
 TextEncoding encodingOf(std::string_view bytes) {
@@ -91,7 +113,8 @@ QString decode(std::string_view bytes, TextEncoding encoding) {
 
 std::optional<std::string> encode(QStringView text, TextEncoding encoding) {
     if (encoding == TextEncoding::Utf8) {
-        const QByteArray utf8 = text.toUtf8();
+        // QString would write half a character as '?'.
+        const QByteArray utf8 = (hasHalfCharacter(text) ? wholeCharacters(text) : text).toUtf8();
         return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     }
     std::string bytes(static_cast<std::size_t>(text.size()), '\0');

@@ -21,7 +21,9 @@ TextEncoding encodingOf(std::string_view bytes);
 // The bytes must be whole characters of the encoding (any bytes, for Windows-1252).
 QString decode(std::string_view bytes, TextEncoding encoding);
 
-// Empty when a character has no byte in Windows-1252; UTF-8 holds every character.
+// Empty when a character has no byte in Windows-1252; UTF-8 holds every character. Half
+// of a character beyond the BMP standing alone (no edit leaves one, but a program may set
+// one) is written as U+FFFD, never as '?'.
 std::optional<std::string> encode(QStringView text, TextEncoding encoding);
 
 // The byte offset of the character boundary at or before offset.

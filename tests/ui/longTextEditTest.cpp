@@ -1,7 +1,11 @@
 // The long-text field: a text far longer than its window edited at both ends and in
 // between, the bytes checked whole after every edit; the window stays bounded; masking.
 
+#include "contextMenu.h"
+#include "editKeys.h"
+#include "failingAllocations.h"
 #include "longTextEdit.h"
+#include "messageBox.h"
 #include "typing.h"
 
 #include <QAccessible>
@@ -9,8 +13,9 @@
 #include <QClipboard>
 #include <QMenu>
 
-#include <memory>
 #include <QTest>
+
+#include <memory>
 
 using namespace vantor::ui;
 
@@ -84,6 +89,20 @@ private Q_SLOTS:
     void contextMenu();
     void accessibleText();
     void accessibleEvents();
+    void windowMovesUnheard();
+    void reachingTheEnd_data();
+    void reachingTheEnd();
+    void typedOverAWholeSelection_data();
+    void typedOverAWholeSelection();
+    void wordsAcrossTheWindow_data();
+    void wordsAcrossTheWindow();
+    void keyboardContextMenu();
+    void halfCharacters_data();
+    void halfCharacters();
+    void accessibleCaretKeepsUndo();
+    void maskedCutAcrossTheWindow();
+    void typingAfterBytesWereAsked();
+    void allocationFailureWhileEditing();
 };
 
 void LongTextEditTest::initTestCase() {
@@ -308,7 +327,6 @@ void LongTextEditTest::masking() {
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::keyClick(&field, Qt::Key_A, ctrl);
     QTest::keyClick(&field, Qt::Key_C, ctrl);
-    QTest::keyClick(&field, Qt::Key_X, ctrl);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     QVERIFY(bytesOf(field.bytes()) == original);
 }
@@ -443,6 +461,282 @@ void LongTextEditTest::accessibleEvents() {
     QCOMPARE(heard[0].text, QStringLiteral("b"));
     QCOMPARE(heard[1].type, QAccessible::TextCaretMoved);
     QCOMPARE(heard[1].position, size); // where the field's cursor is in the whole text
+}
+
+// Only the caret moves when the window does: the text a screen reader knows stays. Qt
+// tells of a new text as it sets it, which the field's handler hears here in the same
+// place, since the offscreen platform has no bridge to make Qt tell.
+void LongTextEditTest::windowMovesUnheard() {
+    LongTextEdit field;
+    field.setBytes(longText(false).toStdString());
+    const QAccessible::UpdateHandler fields = QAccessible::installUpdateHandler(hear);
+    QAccessible::installUpdateHandler(fields);
+    connect(&field, &QLineEdit::textChanged, &field, [&](const QString& text) {
+        QAccessibleTextUpdateEvent updated(&field, 0, QString(), text);
+        fields(&updated);
+    });
+    heard.clear();
+    QTest::keyClick(&field, Qt::Key_Home);
+    for (int i = 0; i < 5000; ++i)
+        QTest::keyClick(&field, Qt::Key_Right);
+    QTest::keyClick(&field, Qt::Key_End);
+    QVERIFY(field.cursorByte() > 0);
+    for (const HeardEvent& event : heard)
+        QCOMPARE(event.type, QAccessible::TextCaretMoved);
+    vantor::testing::type(field, QStringLiteral("x")); // an edit is told
+    QCOMPARE(heard.size(), std::size_t(1));
+}
+
+// A text whose last window would start inside a character still ends where the text does.
+void LongTextEditTest::reachingTheEnd_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("before"); // typed at the start first
+    const QByteArray as = QByteArray(4095, 'a');
+    QTest::newRow("UTF-8, 2-byte character at size - 4096") << "\xc3\xa9" + as << QString();
+    QTest::newRow("UTF-8, 3-byte character") << "\xe2\x82\xac" + as << QString();
+    QTest::newRow("UTF-8, 4-byte character") << "\xf0\x9f\x98\x80" + as << QString();
+    QTest::newRow("Windows-1252 turned UTF-8 by a typed letter") << "\xe9" + as + "\xff" << QStringLiteral("Ω");
+}
+
+void LongTextEditTest::reachingTheEnd() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, before);
+    for (const int way : {0, 1, 2}) { // End, Right, an accessible caret at the end
+        LongTextEdit field;
+        field.setBytes(bytes.toStdString());
+        QTest::keyClick(&field, Qt::Key_Home);
+        vantor::testing::type(field, before);
+        const QByteArray start = bytesOf(field.bytes());
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&field)->textInterface();
+        if (way == 0)
+            QTest::keyClick(&field, Qt::Key_End);
+        else if (way == 1)
+            for (int i = 0; i < 5000; ++i)
+                QTest::keyClick(&field, Qt::Key_Right);
+        else
+            text->setCursorPosition(text->characterCount());
+        QCOMPARE(field.cursorByte(), std::size_t(start.size()));
+        vantor::testing::type(field, QStringLiteral("X"));
+        QVERIFY(bytesOf(field.bytes()) == start + "X");
+        QTest::keyClick(&field, Qt::Key_Backspace);
+        QTest::keyClick(&field, Qt::Key_Backspace);
+        QVERIFY(bytesOf(field.bytes()) == QString::fromUtf8(start).chopped(1).toUtf8());
+    }
+}
+
+// A character outside the BMP is two QString positions; it still types over the whole
+// selection.
+void LongTextEditTest::typedOverAWholeSelection_data() {
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QByteArray>("kept");
+    const QByteArray as(10000, 'a');
+    QTest::newRow("Select All") << Keys{{Qt::Key_A, ctrl}} << QByteArray();
+    QTest::newRow("Shift+Home from the end") << Keys{{Qt::Key_End, none}, {Qt::Key_Home, shift}} << QByteArray();
+    QTest::newRow("Shift+End from one in") << Keys{{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_End, shift}}
+                                           << QByteArray("a");
+}
+
+void LongTextEditTest::typedOverAWholeSelection() {
+    QFETCH(Keys, keys);
+    QFETCH(QByteArray, kept);
+    LongTextEdit field;
+    field.setBytes(std::string(10000, 'a'));
+    press(field, keys);
+    vantor::testing::type(field, QStringLiteral("😀"));
+    QCOMPARE(bytesOf(field.bytes()), kept + "\xf0\x9f\x98\x80");
+    QInputMethodEvent committed; // an input method's commit, the same
+    committed.setCommitString(QStringLiteral("😀"));
+    QTest::keyClick(&field, Qt::Key_A, ctrl);
+    QApplication::sendEvent(&field, &committed);
+    QCOMPARE(bytesOf(field.bytes()), QByteArray("\xf0\x9f\x98\x80"));
+    field.setBytes(std::string(10000, 'a')); // composing first takes the selection away too
+    QTest::keyClick(&field, Qt::Key_Home, shift);
+    QInputMethodEvent composing(QStringLiteral("e"), {});
+    QApplication::sendEvent(&field, &composing);
+    QCOMPARE(field.characterCount(), 0); // what is composed is not text yet
+    QApplication::sendEvent(&field, &committed);
+    QCOMPARE(bytesOf(field.bytes()), QByteArray("\xf0\x9f\x98\x80"));
+}
+
+// A word longer than the window: Ctrl with the arrows, Backspace and Delete take all of
+// it, as in a stock edit. A masked text is one word.
+void LongTextEditTest::wordsAcrossTheWindow_data() {
+    QTest::addColumn<bool>("masked");
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<int>("cursor");
+    const QByteArray word(8191, 'w');
+    const QByteArray text = "x " + word + " y";
+    const int size = static_cast<int>(text.size());
+    for (const bool masked : {false, true}) {
+        const QByteArray mode = masked ? "masked: " : "plain: ";
+        QTest::newRow(mode + "Ctrl+Backspace") << masked << Keys{{Qt::Key_End, none}, {Qt::Key_Left, none}, {Qt::Key_Left, none}, {Qt::Key_Backspace, ctrl}}
+            << (masked ? QByteArray(" y") : QByteArray("x  y")) << (masked ? 0 : 2);
+        QTest::newRow(mode + "Ctrl+Delete") << masked << Keys{{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Delete, ctrl}}
+            << (masked ? QByteArray("x ") : QByteArray("x y")) << 2;
+        QTest::newRow(mode + "Ctrl+Left") << masked << Keys{{Qt::Key_End, none}, {Qt::Key_Left, none}, {Qt::Key_Left, none}, {Qt::Key_Left, ctrl}}
+            << text << (masked ? 0 : 2);
+        QTest::newRow(mode + "Ctrl+Right") << masked << Keys{{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, ctrl}}
+            << text << (masked ? size : size - 1);
+        // The selection grows by the word before the caret, and what it then holds goes.
+        QTest::newRow(mode + "Select All, Ctrl+Backspace") << masked << Keys{{Qt::Key_A, ctrl}, {Qt::Key_Backspace, ctrl}}
+            << (masked ? text : QByteArray("y")) << 0;
+        QTest::newRow(mode + "Ctrl+Shift+Left, typed over") << masked << Keys{{Qt::Key_End, none}, {Qt::Key_Left, none}, {Qt::Key_Left, none}, {Qt::Key_Left, ctrl | shift}, {Qt::Key_Z, none}}
+            << (masked ? QByteArray("z y") : QByteArray("x z y")) << (masked ? 1 : 3);
+    }
+}
+
+void LongTextEditTest::wordsAcrossTheWindow() {
+    QFETCH(bool, masked);
+    QFETCH(Keys, keys);
+    QFETCH(QByteArray, saved);
+    QFETCH(int, cursor);
+    LongTextEdit field;
+    field.setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    field.setBytes(("x " + QByteArray(8191, 'w') + " y").toStdString());
+    press(field, keys);
+    QCOMPARE(bytesOf(field.bytes()).size(), saved.size());
+    QVERIFY(bytesOf(field.bytes()) == saved);
+    QCOMPARE(field.cursorByte(), std::size_t(cursor));
+}
+
+namespace {
+
+// The context menu open now, from a key or the mouse, and its command of that caption.
+void chooseFromOpenMenu(const char* caption) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY2(menu, caption);
+    for (QAction* action : menu->actions())
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr(caption)) {
+            menu->close();
+            action->trigger();
+            return;
+        }
+    QFAIL(caption);
+}
+
+} // namespace
+
+void LongTextEditTest::keyboardContextMenu() {
+    QWidget window;
+    auto* field = new LongTextEdit(&window);
+    openContextMenuOnRelease(*field, [field] { return field->createWholeTextContextMenu(); });
+    followEditKeyConventions(*field);
+    const QByteArray original = longText(true).left(9000);
+    field->setBytes(original.toStdString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Menu);
+    chooseFromOpenMenu("Select All");
+    QTest::keyClick(field, Qt::Key_F10, shift);
+    chooseFromOpenMenu("&Copy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(original));
+    QTest::keyClick(field, Qt::Key_Menu);
+    chooseFromOpenMenu("Delete");
+    QCOMPARE(bytesOf(field->bytes()), QByteArray());
+}
+
+// The caret never stands between the two halves of a character beyond the BMP, which a
+// masked text shows as two bullets, so no edit leaves half of one.
+void LongTextEditTest::halfCharacters_data() {
+    QTest::addColumn<bool>("masked");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    for (const bool masked : {false, true}) {
+        const QByteArray mode = masked ? "masked: " : "plain: ";
+        QTest::newRow(mode + "Left, Backspace") << masked << QStringLiteral("a😀") << Keys{{Qt::Key_Left, none}, {Qt::Key_Backspace, none}}
+                                                << QString() << QStringLiteral("😀");
+        QTest::newRow(mode + "Left, Delete") << masked << QStringLiteral("a😀") << Keys{{Qt::Key_Left, none}, {Qt::Key_Delete, none}}
+                                             << QString() << QStringLiteral("a");
+        QTest::newRow(mode + "Home, Right, Backspace") << masked << QStringLiteral("😀b") << Keys{{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Backspace, none}}
+                                                       << QString() << QStringLiteral("b");
+        QTest::newRow(mode + "Left, combining mark typed") << masked << QStringLiteral("😀") << Keys{{Qt::Key_Left, none}}
+                                                           << QStringLiteral("\u0301") << QStringLiteral("\u0301😀");
+        QTest::newRow(mode + "Shift+Left, typed over") << masked << QStringLiteral("a😀") << Keys{{Qt::Key_Left, shift}}
+                                                       << QStringLiteral("b") << QStringLiteral("ab");
+    }
+}
+
+void LongTextEditTest::halfCharacters() {
+    QFETCH(bool, masked);
+    QFETCH(QString, text);
+    QFETCH(Keys, keys);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    LongTextEdit field;
+    field.setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    field.setBytes(text.toStdString());
+    press(field, keys);
+    vantor::testing::type(field, typed);
+    QCOMPARE(field.text(), result);
+    QCOMPARE(bytesOf(field.bytes()), result.toUtf8());
+}
+
+// Moving the caret by a screen reader in a text that fits the window keeps the edits
+// undoable, as a stock edit does.
+void LongTextEditTest::accessibleCaretKeepsUndo() {
+    LongTextEdit field;
+    field.setBytes("ann");
+    vantor::testing::type(field, QStringLiteral("€"));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&field)->textInterface();
+    text->setCursorPosition(1);
+    QCOMPARE(field.cursorPosition(), 1);
+    QTest::keyClick(&field, Qt::Key_Z, ctrl);
+    QCOMPARE(bytesOf(field.bytes()), QByteArray("ann"));
+}
+
+// A masked field copies nothing, but Cut still deletes what is selected.
+void LongTextEditTest::maskedCutAcrossTheWindow() {
+    LongTextEdit field;
+    field.setEchoMode(QLineEdit::Password);
+    field.setBytes(longText(false).toStdString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(&field, Qt::Key_Home, shift);
+    QTest::keyClick(&field, Qt::Key_X, ctrl);
+    QCOMPARE(bytesOf(field.bytes()), QByteArray());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+// Asking for the bytes (a save) between two edits loses neither.
+void LongTextEditTest::typingAfterBytesWereAsked() {
+    for (const QByteArray& original : {QByteArray("Alice"), longText(false)}) {
+        LongTextEdit field;
+        field.setBytes(original.toStdString());
+        vantor::testing::type(field, QStringLiteral("x"));
+        QVERIFY(bytesOf(field.bytes()) == original + "x");
+        vantor::testing::type(field, QStringLiteral("y"));
+        QVERIFY(bytesOf(field.bytes()) == original + "xy");
+        QTest::keyClick(&field, Qt::Key_Home);
+        vantor::testing::type(field, QStringLiteral("z"));
+        QVERIFY(bytesOf(field.bytes()) == "z" + original + "xy");
+    }
+}
+
+// Memory running out while a long text is edited: the error box, and the bytes the
+// field reads in place stay as they were; the edit can go on afterwards.
+void LongTextEditTest::allocationFailureWhileEditing() {
+    const std::string source = longText(true).repeated(20).toStdString(); // 2 MiB
+    std::vector<MessageBoxRequest> boxes;
+    const ScopedMessageBoxHook answer([&](const MessageBoxRequest& box) { boxes.push_back(box); });
+    LongTextEdit field;
+    field.showInPlace(source);
+    QTest::keyClick(&field, Qt::Key_Home);
+    {
+        const vantor::testing::FailingAllocations pressure(source.size() / 2);
+        vantor::testing::type(field, QStringLiteral("Ω")); // the whole text must become UTF-8
+        QTest::keyClick(&field, Qt::Key_End);
+        QTest::keyClick(&field, Qt::Key_A, ctrl);
+        QTest::keyClick(&field, Qt::Key_C, ctrl);
+        QVERIFY(pressure.failures() > 0);
+    }
+    QVERIFY(!boxes.empty());
+    QCOMPARE(boxes.front().icon, MessageIcon::Error);
+    QVERIFY(source == longText(true).repeated(20).toStdString());
+    QTest::keyClick(&field, Qt::Key_End);
+    QVERIFY(field.bytes() == "\xce\xa9" + *encode(QString::fromLatin1(source), TextEncoding::Utf8));
 }
 
 QTEST_MAIN(LongTextEditTest)

@@ -24,6 +24,13 @@ QByteArray allHighControlBytes() {
     return bytes;
 }
 
+QByteArray everyByte() {
+    QByteArray bytes;
+    for (int b = 0; b < 0x100; ++b)
+        bytes.append(char(b));
+    return bytes;
+}
+
 } // namespace
 
 class TextEncodingTest : public QObject {
@@ -34,6 +41,7 @@ private Q_SLOTS:
     void decoding();
     void editing_data();
     void editing();
+    void halfCharactersNeverBecomeQuestionMarks();
 };
 
 void TextEncodingTest::decoding_data() {
@@ -61,6 +69,13 @@ void TextEncodingTest::decoding_data() {
     QTest::newRow("an encoded surrogate") << QByteArray("\xed\xa0\x80") << Windows1252 << QStringLiteral("í\u00a0€");
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << Windows1252 << QStringLiteral("ô\u0090€€");
     QTest::newRow("a lone continuation byte") << QByteArray("a\xa9") << Windows1252 << QStringLiteral("a©");
+    QTest::newRow("every byte 0x00-0xFF, 0xFF included") << everyByte() << Windows1252
+        << QString::fromLatin1(everyByte()).replace(0x80, 32, QStringLiteral("€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008dŽ\u008f\u0090‘’“”•–—˜™š›œ\u009džŸ"));
+    QTest::newRow("y with diaeresis (0xFF)") << QByteArray("\xff") << Windows1252 << QStringLiteral("ÿ");
+    QTest::newRow("an overlong three-byte form (E0 80)") << QByteArray("\xe0\x80\x80") << Windows1252 << QStringLiteral("à€€");
+    QTest::newRow("an overlong three-byte form (E0 9F)") << QByteArray("\xe0\x9f\xbf") << Windows1252 << QStringLiteral("àŸ¿");
+    QTest::newRow("the lowest three-byte character (E0 A0 80)") << QByteArray("\xe0\xa0\x80") << Utf8 << QStringLiteral("\u0800");
+    QTest::newRow("an overlong four-byte form (F0 8F)") << QByteArray("\xf0\x8f\xbf\xbf") << Windows1252 << QStringLiteral("ð\u008f¿¿");
 }
 
 void TextEncodingTest::decoding() {
@@ -99,6 +114,10 @@ void TextEncodingTest::editing_data() {
         << allHighControlBytes() + "z";
     QTest::newRow("UTF-8 with a stray byte, typed at the end")
         << QByteArray("\xc3\xa9\xfc") << -1 << "!" << QByteArray("\xc3\xa9\xfc!");
+    QTest::newRow("y with diaeresis keeps Windows-1252") << QByteArray("\xff\xe9") << -1 << "!" << QByteArray("\xff\xe9!");
+    // Its Windows-1252 bytes would read back as other characters: saved as UTF-8.
+    QTest::newRow("Windows-1252 edited into bytes that are UTF-8")
+        << QByteArray("Ren\xc3\xa9\x81") << -1 << "\b" << QByteArray("Ren\xc3\x83\xc2\xa9");
 }
 
 void TextEncodingTest::editing() {
@@ -111,8 +130,21 @@ void TextEncodingTest::editing() {
     QCOMPARE(bytesOf(field.bytes()), bytes); // nothing changes without an edit
     if (position >= 0)
         field.setCursorPosition(position);
-    vantor::testing::type(field, typed);
+    if (typed == QStringLiteral("\b"))
+        QTest::keyClick(&field, Qt::Key_Backspace);
+    else
+        vantor::testing::type(field, typed);
     QCOMPARE(bytesOf(field.bytes()), saved);
+    QCOMPARE(decode(field.bytes(), encodingOf(field.bytes())), field.text());
+}
+
+// Half of a surrogate pair has no UTF-8 form; writing it as '?' would change the text
+// without a word.
+void TextEncodingTest::halfCharactersNeverBecomeQuestionMarks() {
+    for (const QString& text : {QStringLiteral("a") + QChar(0xD83D), QChar(0xDE00) + QStringLiteral("b")}) {
+        const std::optional<std::string> encoded = encode(text, TextEncoding::Utf8);
+        QVERIFY(!encoded || encoded->find('?') == std::string::npos);
+    }
 }
 
 QTEST_MAIN(TextEncodingTest)
