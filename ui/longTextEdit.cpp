@@ -171,7 +171,10 @@ void LongTextEdit::becomeUtf8() {
     const std::size_t begin = utf8Offset(begin_), end = utf8Offset(end_);
     if (farAnchor_)
         farAnchor_ = utf8Offset(*farAnchor_);
-    std::string whole = toUtf8(all, encoding_);
+    takeAsUtf8(toUtf8(all, encoding_), begin, end);
+}
+
+void LongTextEdit::takeAsUtf8(std::string whole, std::size_t begin, std::size_t end) {
     inPlace_ = nullptr;
     own_ = std::move(whole);
     characterIndex_.forget();
@@ -217,12 +220,7 @@ void LongTextEdit::commitWindow() {
         whole += *encode(shown, TextEncoding::Utf8);
         const std::size_t end = whole.size();
         whole += toUtf8(all.substr(end_), encoding_);
-        inPlace_ = nullptr;
-        own_ = std::move(whole);
-        characterIndex_.forget();
-        begin_ = begin;
-        end_ = end;
-        encoding_ = TextEncoding::Utf8;
+        takeAsUtf8(std::move(whole), begin, end);
     }
     windowText_ = shown;
 }

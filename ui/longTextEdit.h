@@ -120,6 +120,8 @@ private:
     void mendUndoneState();
     void selectWholeCharacterToDelete(const QKeyEvent& event);
     void becomeUtf8();
+    // The field's own copy becomes the given UTF-8 text, its window the given byte range.
+    void takeAsUtf8(std::string whole, std::size_t begin, std::size_t end);
     void onTextChanged();
     void commitWindow();
     enum class Window { Follow, New }; // New: a new text, whose window is set up anew
