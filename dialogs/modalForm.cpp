@@ -4,6 +4,7 @@
 #include "framePlacement.h"
 #include "keys.h"
 #include "mainWindow.h"
+#include "waylandModal.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -51,6 +52,15 @@ void TModalForm::paintGray() {
         QApplication::setPalette(gray, staticMetaObject.className());
         return true;
     }();
+}
+
+void TModalForm::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    // Said once the window system has the window and before it is first drawn.
+    if (visible && !toldModal_) {
+        ui::tellCompositorModal(*this);
+        toldModal_ = true;
+    }
 }
 
 void TModalForm::showEvent(QShowEvent* event) {

@@ -36,6 +36,9 @@ protected:
         form->exec();
     }
 
+public:
+    void setVisible(bool visible) override;
+
 private:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +50,8 @@ private:
     bool FormKeyDown(const QKeyEvent& event);
 
     void paintGray();
+
+    bool toldModal_ = false;
 };
 
 } // namespace vantor

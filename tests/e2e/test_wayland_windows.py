@@ -21,6 +21,7 @@ ENOUGH_GRAY = INFO.client_size[0] * INFO.client_size[1] // 9 // 2  # of every th
 # 3 px borders; the middle of the maximise box is 40 px left of the frame's right edge.
 QT_FRAME_BORDER, QT_FRAME_TITLE = 3, 30
 QT_MAXIMISE_BOX_FROM_RIGHT = 40
+MAIN_MENU_BAR = 21  # about, with the fonts of these machines
 
 
 def gray_pixels(shot, rect=None):
@@ -174,8 +175,8 @@ class OnACompositor:
         covered = components_on_screen(self.origin)
         over_main = gray_pixels(shot, covered)
         dialog = dialog_client(shot)
-        if self.compositor.centres_dialogs:
-            self.assert_centred_over_main_window(dialog)
+        if self.compositor.dialogs_over_parent:
+            self.assert_over_main_window(dialog)
         # Clicked where the main window shows, outside the dialog.
         self.click_at(next(background_points(shot, self.origin)))
         shot = self.session.screenshot()
@@ -186,16 +187,16 @@ class OnACompositor:
         self.close_with_escape("Escape, typed after the click, closes the dialog")
         self.assert_quiet()
 
-    def assert_centred_over_main_window(self, dialog):
-        # The main window's client area, menu bar included, and the dialog's: their frames
-        # differ only in the height of the menu bar and of the title bars.
-        main_centre = (self.origin[0] + MAIN.outer.width // 2,
-                       self.origin[1] - 20 + MAIN.outer.height // 2)
-        dialog_centre = dialog.centre()
-        self.assertLessEqual(abs(dialog_centre[0] - main_centre[0]), 4,
-                             f"the dialog {dialog} is centred across the main window at {main_centre}")
-        self.assertLessEqual(abs(dialog_centre[1] - main_centre[1]), 30,
-                             f"the dialog {dialog} is centred down the main window at {main_centre}")
+    def assert_over_main_window(self, dialog):
+        """The dialog's client area lies within the main window's height, centred across
+        it, give or take a frame's border (compositors centre frames, and mutter counts
+        Qt's borders on one side only)."""
+        main = driver.Rect(self.origin[0], self.origin[1] - MAIN_MENU_BAR, MAIN.outer.width,
+                           MAIN.outer.height)
+        self.assertLessEqual(abs(dialog.centre()[0] - main.centre()[0]), QT_FRAME_BORDER,
+                             f"the dialog {dialog} is centred across the main window {main}")
+        self.assertTrue(main.top <= dialog.top and dialog.bottom <= main.bottom,
+                        f"the dialog {dialog} lies within the height of the main window {main}")
 
     def test_nothing_counts_while_a_dialog_is_open(self):
         self.let_moves_through()

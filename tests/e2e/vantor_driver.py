@@ -602,7 +602,8 @@ class Compositor:
     config: str = None  # the text of its configuration file, {config} in the command
     session_bus: bool = False  # wants a D-Bus session of its own
     qt_draws_frames: bool = True  # no server-side decorations: Qt draws the frames
-    centres_dialogs: bool = False  # places a dialog centred over the window it belongs to
+    # Places a dialog over the window it belongs to, centred across it.
+    dialogs_over_parent: bool = False
     # Sends a new window no pointer motion until the first click into it.
     motion_after_first_click: bool = False
     # A copy of the binary runs: Debian's carries a file capability a container may refuse.
@@ -621,15 +622,16 @@ COMPOSITORS = {
         Compositor("weston", ("weston", "--config={config}", "--backend=x11-backend.so",
                               "--socket={socket}", "--width={width}", "--height={height}",
                               "--idle-time=0"), config=WESTON_CONFIG),
-        # GNOME's compositor: no server-side decorations.
+        # GNOME's compositor: no server-side decorations; a dialog said to be modal
+        # (gtk_shell1) goes a third of the way down its parent.
         Compositor("mutter", ("mutter", "--nested", "--wayland", "--no-x11",
                               "--wayland-display={socket}"),
                    environment=(("MUTTER_DEBUG_DUMMY_MODE_SPECS", "{width}x{height}"),),
-                   session_bus=True, motion_after_first_click=True),
+                   session_bus=True, dialogs_over_parent=True, motion_after_first_click=True),
         # KDE's: Breeze frames drawn server-side, a title bar Qt is not told about.
         Compositor("kwin", ("{plain_copy}", "--x11-display", "{display}", "--socket", "{socket}",
                             "--width", "{width}", "--height", "{height}", "--no-lockscreen"),
-                   session_bus=True, qt_draws_frames=False, centres_dialogs=True,
+                   session_bus=True, qt_draws_frames=False, dialogs_over_parent=True,
                    plain_copy="kwin_wayland"),
     )
 }
