@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The program on Wayland compositors (weston, GNOME's mutter, KDE's kwin; the table in
-vantor_driver.COMPOSITORS says how each is started and what it gives a client) through Qt's
-Wayland platform: a click on the main window beside an open dialog leaves the dialog in
+"""The program on Wayland compositors (weston, GNOME's mutter and gnome-shell, KDE's kwin;
+the table in vantor_driver.COMPOSITORS says how each is started and what it gives a client)
+through Qt's Wayland platform: a click on the main window beside an open dialog leaves the dialog in
 charge of the keys; nothing is counted while a dialog is open; once it has closed, keys
 reach the name field again; moves over the small ellipse are counted exactly, the one that
 enters the window included; dialogs open where the compositor lets the program say; and the
@@ -140,8 +140,10 @@ class OnACompositor:
 
     def click_at(self, point):
         # The compositor's pointer may start out of step with the X server's until it has
-        # been pushed into a corner of the screen (weston).
-        self.session.xdotool("mousemove", 0, 0, "mousemove", *point, "click", "1",
+        # been pushed into a corner of the screen (weston); not the top left one, where
+        # gnome-shell opens its overview.
+        corner = (driver.SCREEN_SIZE[0] - 1, driver.SCREEN_SIZE[1] - 1)
+        self.session.xdotool("mousemove", *corner, "mousemove", *point, "click", "1",
                              "mousemove", *driver.POINTER_HOME)
 
     def let_moves_through(self):
@@ -263,7 +265,7 @@ class OnACompositor:
 
 
 for compositor in driver.COMPOSITORS.values():
-    name = "On" + compositor.name.capitalize()
+    name = "On" + compositor.name.title().replace("-", "")
     globals()[name] = type(name, (OnACompositor, unittest.TestCase), {"compositor": compositor})
 del compositor, name
 

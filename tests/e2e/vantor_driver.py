@@ -601,6 +601,9 @@ class Compositor:
     environment: tuple = ()  # (name, value) pairs for the compositor
     config: str = None  # the text of its configuration file, {config} in the command
     session_bus: bool = False  # wants a D-Bus session of its own
+    # Wants a system bus too (gnome-shell's login manager): a second session bus stands in.
+    system_bus: bool = False
+    starts_in_overview: bool = False  # gnome-shell's Activities, left with a click and Escape
     qt_draws_frames: bool = True  # no server-side decorations: Qt draws the frames
     # Places a dialog over the window it belongs to, centred across it.
     dialogs_over_parent: bool = False
@@ -633,6 +636,14 @@ COMPOSITORS = {
                             "--width", "{width}", "--height", "{height}", "--no-lockscreen"),
                    session_bus=True, qt_draws_frames=False, dialogs_over_parent=True,
                    plain_copy="kwin_wayland"),
+        # GNOME itself, mutter with GNOME's shell: it attaches a modal dialog to the top of
+        # its parent, and its top bar moves windows down.
+        Compositor("gnome-shell", ("gnome-shell", "--nested", "--wayland", "--no-x11",
+                                   "--wayland-display={socket}"),
+                   environment=(("MUTTER_DEBUG_DUMMY_MODE_SPECS", "{width}x{height}"),
+                                ("XDG_CURRENT_DESKTOP", "GNOME"), ("XDG_SESSION_TYPE", "wayland")),
+                   session_bus=True, system_bus=True, starts_in_overview=True,
+                   dialogs_over_parent=True, motion_after_first_click=True),
     )
 }
 
@@ -653,7 +664,7 @@ class WaylandSession:
         self.compositor = compositor
         self.x = XServer(log_dir)
         self.process = None
-        self.bus_pid = None
+        self.bus_pids = []
         try:
             log_dir = Path(log_dir)
             runtime = log_dir / "wayland-runtime"
@@ -663,6 +674,8 @@ class WaylandSession:
             environment = dict(self.x.env, XDG_RUNTIME_DIR=str(runtime), HOME=str(home))
             if compositor.session_bus:
                 environment.update(self._session_bus(environment))
+            if compositor.system_bus:
+                environment["DBUS_SYSTEM_BUS_ADDRESS"] = self._stand_in_system_bus(environment)
             self.env = dict(environment, WAYLAND_DISPLAY=self.SOCKET, QT_QPA_PLATFORM="wayland")
             config = log_dir / f"{compositor.name}.ini"
             if compositor.config:
@@ -676,6 +689,8 @@ class WaylandSession:
                     stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
             wait_until(lambda: self._running() and (runtime / self.SOCKET).exists()
                        and self._output_shown(), f"{compositor.name} shows its output", 30)
+            if compositor.starts_in_overview:
+                self._leave_overview()
         except BaseException:
             self.close()
             raise
@@ -684,8 +699,29 @@ class WaylandSession:
         found = subprocess.run(["dbus-launch", "--sh-syntax"], env=environment,
                                capture_output=True, text=True, timeout=30, check=True).stdout
         values = dict(re.findall(r"(DBUS_SESSION_BUS_\w+)='?([^';]*)'?;", found))
-        self.bus_pid = int(values.pop("DBUS_SESSION_BUS_PID"))
+        self.bus_pids.append(int(values.pop("DBUS_SESSION_BUS_PID")))
         return values
+
+    def _stand_in_system_bus(self, environment):
+        address, pid = subprocess.run(
+            ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+            env=environment, capture_output=True, text=True, timeout=30, check=True).stdout.split()
+        self.bus_pids.append(int(pid))
+        return address
+
+    def _leave_overview(self):
+        """Leaves gnome-shell's Activities overview, which it starts in. The overview shows
+        one backdrop at the top and the bottom of the screen, right of the clock; the
+        desktop shows the top bar above the wallpaper there."""
+        def left():
+            self._running()
+            self.x.xdotool("mousemove", SCREEN_SIZE[0] // 2, SCREEN_SIZE[1] // 2, "click", 1,
+                           "sleep", "0.3", "key", "Escape", "sleep", "0.5")
+            shot = self.screenshot()
+            x = SCREEN_SIZE[0] * 2 // 3
+            return shot.pixel(x, 5) != shot.pixel(x, SCREEN_SIZE[1] - 10)
+        wait_until(left, "gnome-shell leaves its overview", 30)
+        self.pointer_home()
 
     def _plain_copy(self, log_dir):
         """A copy of the compositor's binary without its file capabilities; its name kept,
@@ -715,9 +751,9 @@ class WaylandSession:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        if self.bus_pid:
+        for pid in self.bus_pids:
             with contextlib.suppress(ProcessLookupError):
-                os.kill(self.bus_pid, signal.SIGTERM)
+                os.kill(pid, signal.SIGTERM)
         self.x.close()
 
     def screenshot(self):
