@@ -139,11 +139,7 @@ class OnACompositor:
             lambda: (lambda shot: condition(shot) and shot)(self.session.screenshot()), what)
 
     def click_at(self, point):
-        # The compositor's pointer may start out of step with the X server's until it has
-        # been pushed into a corner of the screen (weston); not the top left one, where
-        # gnome-shell opens its overview.
-        corner = (driver.SCREEN_SIZE[0] - 1, driver.SCREEN_SIZE[1] - 1)
-        self.session.xdotool("mousemove", *corner, "mousemove", *point, "click", "1",
+        self.session.xdotool(*self.session.pointer_in_step(), "mousemove", *point, "click", "1",
                              "mousemove", *driver.POINTER_HOME)
 
     def let_moves_through(self):
@@ -209,7 +205,7 @@ class OnACompositor:
                  if not MAIN.rect("SmallShape").contains(point[0] - self.origin[0],
                                                          point[1] - self.origin[1])]
         self.assertTrue(small and large, "the dialog leaves part of each ellipse visible")
-        moves = []
+        moves = self.session.pointer_in_step()
         for point in small[:10]:
             moves += ["mousemove", *point, "sleep", "0.05"]
         self.session.xdotool(*moves)
@@ -236,7 +232,7 @@ class OnACompositor:
         square = MAIN.rect("SmallShape")
         # From the bare screen into the square in one move, then on inside it.
         inside = [self.program.at(square.left + 2 + 6 * i, square.top + 3 + 5 * i) for i in range(10)]
-        moves = ["mousemove", *driver.POINTER_HOME]
+        moves = [*self.session.pointer_in_step(), "mousemove", *driver.POINTER_HOME]
         for point in inside:
             moves += ["sleep", "0.05", "mousemove", *point]
         self.session.xdotool(*moves, "sleep", "0.05", "mousemove", *driver.POINTER_HOME)

@@ -600,7 +600,6 @@ class Compositor:
     command: tuple  # {socket}, {display}, {config} and {width}, {height} filled in
     environment: tuple = ()  # (name, value) pairs for the compositor
     config: str = None  # the text of its configuration file, {config} in the command
-    session_bus: bool = False  # wants a D-Bus session of its own
     # Wants a system bus too (gnome-shell's login manager): a second session bus stands in.
     system_bus: bool = False
     starts_in_overview: bool = False  # gnome-shell's Activities, left with a click and Escape
@@ -609,6 +608,9 @@ class Compositor:
     dialogs_over_parent: bool = False
     # Sends a new window no pointer motion until the first click into it.
     motion_after_first_click: bool = False
+    # Its pointer is out of step with the X server's, and its moves some way off where
+    # xdotool puts them, until xdotool has pushed the pointer into this corner.
+    pointer_corner: tuple = None
     # A copy of the binary runs: Debian's carries a file capability a container may refuse.
     plain_copy: str = None
 
@@ -624,17 +626,17 @@ COMPOSITORS = {
         # weston's headless backend has no input devices at all, so xdotool cannot reach it.
         Compositor("weston", ("weston", "--config={config}", "--backend=x11-backend.so",
                               "--socket={socket}", "--width={width}", "--height={height}",
-                              "--idle-time=0"), config=WESTON_CONFIG),
+                              "--idle-time=0"), config=WESTON_CONFIG, pointer_corner=(0, 0)),
         # GNOME's compositor: no server-side decorations; a dialog said to be modal
         # (gtk_shell1) goes a third of the way down its parent.
         Compositor("mutter", ("mutter", "--nested", "--wayland", "--no-x11",
                               "--wayland-display={socket}"),
                    environment=(("MUTTER_DEBUG_DUMMY_MODE_SPECS", "{width}x{height}"),),
-                   session_bus=True, dialogs_over_parent=True, motion_after_first_click=True),
+                   dialogs_over_parent=True, motion_after_first_click=True),
         # KDE's: Breeze frames drawn server-side, a title bar Qt is not told about.
         Compositor("kwin", ("{plain_copy}", "--x11-display", "{display}", "--socket", "{socket}",
                             "--width", "{width}", "--height", "{height}", "--no-lockscreen"),
-                   session_bus=True, qt_draws_frames=False, dialogs_over_parent=True,
+                   qt_draws_frames=False, dialogs_over_parent=True,
                    plain_copy="kwin_wayland"),
         # GNOME itself, mutter with GNOME's shell: it attaches a modal dialog to the top of
         # its parent, and its top bar moves windows down.
@@ -642,7 +644,7 @@ COMPOSITORS = {
                                    "--wayland-display={socket}"),
                    environment=(("MUTTER_DEBUG_DUMMY_MODE_SPECS", "{width}x{height}"),
                                 ("XDG_CURRENT_DESKTOP", "GNOME"), ("XDG_SESSION_TYPE", "wayland")),
-                   session_bus=True, system_bus=True, starts_in_overview=True,
+                   system_bus=True, starts_in_overview=True,
                    dialogs_over_parent=True, motion_after_first_click=True),
     )
 }
@@ -655,7 +657,7 @@ class WaylandSession:
     """A Wayland compositor in a window filling a private X server's screen: the program
     runs on it natively, and xdotool on the X display drives the compositor's pointer and
     keyboard, at the same coordinates. The compositor has its own HOME, a 0700 runtime
-    folder and, where it wants one, a D-Bus session of its own. Programs started through
+    folder and a D-Bus session of its own. Programs started through
     it run on the Qt Wayland platform."""
 
     SOCKET = "vantor-e2e"
@@ -672,8 +674,9 @@ class WaylandSession:
             home = log_dir / "home"
             home.mkdir()
             environment = dict(self.x.env, XDG_RUNTIME_DIR=str(runtime), HOME=str(home))
-            if compositor.session_bus:
-                environment.update(self._session_bus(environment))
+            # Also for the programs: one without a session bus would have D-Bus start one
+            # for the X display, which outlives the session.
+            environment.update(self._session_bus(environment))
             if compositor.system_bus:
                 environment["DBUS_SYSTEM_BUS_ADDRESS"] = self._stand_in_system_bus(environment)
             self.env = dict(environment, WAYLAND_DISPLAY=self.SOCKET, QT_QPA_PLATFORM="wayland")
@@ -767,6 +770,12 @@ class WaylandSession:
 
     def xdotool(self, *arguments):
         self.x.xdotool(*arguments)
+
+    def pointer_in_step(self):
+        """The xdotool steps that bring the compositor's pointer in step with the X
+        server's, to go before pointer input; none where it always is."""
+        corner = self.compositor.pointer_corner
+        return ["mousemove", *corner] if corner else []
 
     def pointer_home(self):
         self.x.pointer_home()
