@@ -1,8 +1,8 @@
 #pragma once
 // What the info and advice dialogs share: a window of fixed size with a system menu and a
 // minimise box but no maximise box, its frame centred on the screen, above the main window
-// and minimised and restored with it, gray, built from its layout
-// table; a key preview that closes it on Enter or Escape whichever control has the
+// and minimised and restored with it, modal also in the Wayland compositor's eyes where it
+// can be told (ui/waylandModal.h), gray, built from its layout table; a key preview that closes it on Enter or Escape whichever control has the
 // focus; and one showing per object, freed however the showing ends.
 
 #include "formLayout.h"
@@ -23,6 +23,9 @@ public:
     static constexpr ui::DesignFont formFont{"MS Sans Serif", 11};
     static constexpr QRgb background = qRgb(0x80, 0x80, 0x80);
 
+    // Tells the compositor, once the window is first shown, that it is modal.
+    void setVisible(bool visible) override;
+
 protected:
     // layout must hold the button btOK, which closes the form; the focus starts on the
     // layout's first tab stop.
@@ -35,9 +38,6 @@ protected:
         const std::unique_ptr<Form> form(new Form);
         form->exec();
     }
-
-public:
-    void setVisible(bool visible) override;
 
 private:
     void showEvent(QShowEvent* event) override;

@@ -102,15 +102,13 @@ void MouseRouter::endStaleCapture(Qt::MouseButtons held) {
         endCapture();
 }
 
-void MouseRouter::move(const QMouseEvent& event) { moveTo(event.position(), event); }
-
 void MouseRouter::enter(const QEnterEvent& event) {
     enteredAt_ = event.position();
-    moveTo(event.position(), event);
+    move(event);
 }
 
-void MouseRouter::moveTo(QPointF windowPos, const QSinglePointEvent& event) {
-    const QPointF at = clientPos(windowPos);
+void MouseRouter::move(const QSinglePointEvent& event) {
+    const QPointF at = clientPos(event.position());
     WindowlessControl* control = target(at);
     if (control && control->onMouseMove)
         guarded([&] { control->onMouseMove(argsFor(*control, at, event)); });

@@ -49,9 +49,9 @@ private:
     WindowlessControl* target(QPointF clientPos) const;
     void press(const QMouseEvent& event);
     void release(const QMouseEvent& event);
-    void move(const QMouseEvent& event);
+    // A move or an entry.
+    void move(const QSinglePointEvent& event);
     void enter(const QEnterEvent& event);
-    void moveTo(QPointF windowPos, const QSinglePointEvent& event);
     void endCapture();
     void endStaleCapture(Qt::MouseButtons held);
     MouseArgs argsFor(const WindowlessControl& control, QPointF clientPos,
