@@ -644,8 +644,7 @@ COMPOSITORS = {
                                    "--wayland-display={socket}"),
                    environment=(("MUTTER_DEBUG_DUMMY_MODE_SPECS", "{width}x{height}"),
                                 ("XDG_CURRENT_DESKTOP", "GNOME"), ("XDG_SESSION_TYPE", "wayland")),
-                   system_bus=True, starts_in_overview=True,
-                   dialogs_over_parent=True, motion_after_first_click=True),
+                   system_bus=True, starts_in_overview=True, dialogs_over_parent=True),
     )
 }
 
