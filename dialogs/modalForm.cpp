@@ -68,7 +68,19 @@ void TModalForm::showEvent(QShowEvent* event) {
     // focused control does; a control that takes a key (the memo takes Enter) would
     // otherwise never pass it on. The window exists only from the first showing.
     windowHandle()->installEventFilter(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &TModalForm::askBackTheKeyboard,
+            Qt::UniqueConnection);
     QDialog::showEvent(event);
+}
+
+// A compositor that gives the keyboard to the main window while the dialog is open (kwin,
+// when the main window is clicked) is asked to give it back, so that its frames show the
+// dialog as the active window again. Keys typed meanwhile reach the dialog anyway
+// (ui/modalKeys.h).
+void TModalForm::askBackTheKeyboard(QWindow* focused) {
+    if (focused && isVisible() && QGuiApplication::modalWindow() == windowHandle() &&
+        focused != windowHandle() && focused->type() != Qt::Popup)
+        ui::askForActivation(*this);
 }
 
 bool TModalForm::eventFilter(QObject* watched, QEvent* event) {

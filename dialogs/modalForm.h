@@ -13,6 +13,7 @@
 #include <memory>
 
 class QKeyEvent;
+class QWindow;
 
 namespace vantor {
 
@@ -44,6 +45,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void comeBackWithOwner();
+    void askBackTheKeyboard(QWindow* focused);
 
     void btOKClick();
     // Returns whether the key was used up; other keys go on to the focused control.
