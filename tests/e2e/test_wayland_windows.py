@@ -4,7 +4,8 @@ the table in vantor_driver.COMPOSITORS says how each is started and what it give
 through Qt's Wayland platform: a click on the main window beside an open dialog leaves the dialog in
 charge of the keys; nothing is counted while a dialog is open; once it has closed, keys
 reach the name field again; moves over the small ellipse are counted exactly, the one that
-enters the window included; dialogs open where the compositor lets the program say; and the
+enters the window included; dialogs open where the compositor lets the program say; the
+window is as wide as designed, frame or client area as the compositor allows; and the
 program prints no warnings."""
 
 import shutil
@@ -22,6 +23,7 @@ ENOUGH_GRAY = INFO.client_size[0] * INFO.client_size[1] // 9 // 2  # of every th
 QT_FRAME_BORDER, QT_FRAME_TITLE = 3, 30
 QT_MAXIMISE_BOX_FROM_RIGHT = 40
 MAIN_MENU_BAR = 21  # about, with the fonts of these machines
+BARE_ROW = 312  # a row of the main window's client area that crosses no component
 
 
 def gray_pixels(shot, rect=None):
@@ -238,6 +240,19 @@ class OnACompositor:
         self.session.xdotool(*moves, "sleep", "0.05", "mousemove", *driver.POINTER_HOME)
         saved = self.saved_by_button()
         self.assertEqual((saved.figure("MouseMove"), saved.figure("MouseDown")), (len(inside), 0))
+        self.assert_quiet()
+
+    def test_the_window_is_as_wide_as_designed(self):
+        # Across a row of bare background: where Qt draws the frame, its border has the
+        # window's gray and the frame is the designed width; kwin draws its own, whose
+        # size the program is not told, and the client area keeps the designed width.
+        y = self.origin[1] + BARE_ROW
+        shot = self.session.screenshot()
+        gray = [x for x in range(shot.width) if shot.pixel(x, y) == driver.WINDOW_GRAY]
+        left = self.origin[0] - (QT_FRAME_BORDER if self.compositor.qt_draws_frames else 0)
+        run = next(i for i, x in enumerate(gray) if x >= left)
+        width = next((i for i in range(run, len(gray)) if gray[i] != left + i - run), len(gray)) - run
+        self.assertEqual((gray[run], width), (left, MAIN.outer.width))
         self.assert_quiet()
 
     # Qt 6.4's frame draws a maximise box whatever the window's flags say, and maximises the

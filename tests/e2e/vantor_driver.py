@@ -615,11 +615,10 @@ class Compositor:
     plain_copy: str = None
 
 
-# A plain desktop of the windows' own gray and no panel, so that a window's controls stand
-# out on a screenshot of the whole screen as on one of the window. No fade-out on closing:
-# weston gives the keyboard back to the window below only once a closed window has faded
-# out, some 1 s later, and drops the keys typed meanwhile.
-WESTON_CONFIG = "[shell]\nbackground-color=0xffefefef\npanel-position=none\nclose-animation=none\n"
+# A plain dark desktop, which the windows' gray stands out from as on the other desktops, and
+# no panel. No fade-out on closing: weston gives the keyboard back to the window below only
+# once a closed window has faded out, some 1 s later, and drops the keys typed meanwhile.
+WESTON_CONFIG = "[shell]\nbackground-color=0xff203040\npanel-position=none\nclose-animation=none\n"
 
 COMPOSITORS = {
     compositor.name: compositor for compositor in (
