@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """The program on Wayland compositors (weston, GNOME's mutter and gnome-shell, KDE's kwin;
 the table in vantor_driver.COMPOSITORS says how each is started and what it gives a client)
-through Qt's Wayland platform: a click on the main window beside an open dialog leaves the dialog in
-charge of the keys; nothing is counted while a dialog is open; once it has closed, keys
-reach the name field again; moves over the small ellipse are counted exactly, the one that
-enters the window included; dialogs open where the compositor lets the program say; the
-window is as wide as designed, frame or client area as the compositor allows; and the
-program prints no warnings."""
+through Qt's Wayland platform: a click on the main window beside an open dialog leaves the
+dialog in charge of the keys; nothing is counted while a dialog is open; once it has
+closed, keys reach the name field again; moves over the small ellipse are counted exactly,
+the one that enters the window included; dialogs open where the compositor lets the
+program say; the window is as wide as designed, frame or client area as the compositor
+allows; and the program prints no warnings."""
 
 import shutil
 import tempfile
