@@ -20,8 +20,8 @@ public:
 private:
     static void retarget(QWindowSystemInterfacePrivate::KeyEvent& key) {
         QWindow* blocking = nullptr;
-        if (key.window && QGuiApplicationPrivate::instance()->isWindowBlocked(key.window, &blocking) &&
-            blocking)
+        if (key.window &&
+            QGuiApplicationPrivate::instance()->isWindowBlocked(key.window, &blocking) && blocking)
             key.window = blocking;
     }
 };

@@ -53,8 +53,9 @@ void tellCompositorModal(QWidget& shown) {
     if (!display || !shown.windowHandle())
         return;
     static gtk_shell1* const shell = findGtkShell(*display);
-    auto* surface = static_cast<wl_surface*>(QGuiApplication::platformNativeInterface()->nativeResourceForWindow(
-        "surface", shown.windowHandle()));
+    auto* surface = static_cast<wl_surface*>(
+        QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface",
+                                                                            shown.windowHandle()));
     if (!shell || !surface)
         return;
     // The compositor keeps the window's gtk_surface1 as long as the surface; the program's

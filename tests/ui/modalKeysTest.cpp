@@ -45,10 +45,13 @@ void type(QWindow* window, const char* text) {
     using System = QWindowSystemInterface;
     for (; *text; ++text) {
         const QChar character = QLatin1Char(*text);
-        const int key = character == QLatin1Char('\b') ? int(Qt::Key_Backspace) : int(character.toUpper().unicode());
+        const int key = character == QLatin1Char('\b') ? int(Qt::Key_Backspace)
+                                                       : int(character.toUpper().unicode());
         const QString typed = character == QLatin1Char('\b') ? QString() : QString(character);
-        System::handleKeyEvent<System::AsynchronousDelivery>(window, QEvent::KeyPress, key, {}, typed);
-        System::handleKeyEvent<System::AsynchronousDelivery>(window, QEvent::KeyRelease, key, {}, typed);
+        System::handleKeyEvent<System::AsynchronousDelivery>(window, QEvent::KeyPress, key, {},
+                                                             typed);
+        System::handleKeyEvent<System::AsynchronousDelivery>(window, QEvent::KeyRelease, key, {},
+                                                             typed);
         System::flushWindowSystemEvents();
     }
 }
@@ -69,9 +72,8 @@ void ModalKeysTest::keysToTheBlockedOwnerReachTheDialog() {
     Owner owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    const QString held = typedWhileOpen(owner, [&](QDialog&) {
-        type(owner.windowHandle(), "ab\bc");
-    });
+    const QString held =
+        typedWhileOpen(owner, [&](QDialog&) { type(owner.windowHandle(), "ab\bc"); });
     QCOMPARE(held, QStringLiteral("ac"));
     QCOMPARE(owner.edit->text(), QString());
 }
@@ -80,9 +82,8 @@ void ModalKeysTest::keysToTheDialogStayThere() {
     Owner owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    const QString held = typedWhileOpen(owner, [](QDialog& dialog) {
-        type(dialog.windowHandle(), "xy");
-    });
+    const QString held =
+        typedWhileOpen(owner, [](QDialog& dialog) { type(dialog.windowHandle(), "xy"); });
     QCOMPARE(held, QStringLiteral("xy"));
     QCOMPARE(owner.edit->text(), QString());
 }
