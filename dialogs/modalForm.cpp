@@ -4,6 +4,7 @@
 #include "framePlacement.h"
 #include "keys.h"
 #include "mainWindow.h"
+#include "waylandModal.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -53,12 +54,33 @@ void TModalForm::paintGray() {
     }();
 }
 
+void TModalForm::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    // Said once the window system has the window and before it is first drawn.
+    if (visible && !toldModal_) {
+        ui::tellCompositorModal(*this);
+        toldModal_ = true;
+    }
+}
+
 void TModalForm::showEvent(QShowEvent* event) {
     // Watching the window, not each control, lets the form see every key before the
     // focused control does; a control that takes a key (the memo takes Enter) would
     // otherwise never pass it on. The window exists only from the first showing.
     windowHandle()->installEventFilter(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &TModalForm::askBackTheKeyboard,
+            Qt::UniqueConnection);
     QDialog::showEvent(event);
+}
+
+// A compositor that gives the keyboard to the main window while the dialog is open (kwin,
+// when the main window is clicked) is asked to give it back, so that its frames show the
+// dialog as the active window again. Keys typed meanwhile reach the dialog anyway
+// (ui/modalKeys.h).
+void TModalForm::askBackTheKeyboard(QWindow* focused) {
+    if (focused && isVisible() && QGuiApplication::modalWindow() == windowHandle() &&
+        focused != windowHandle() && focused->type() != Qt::Popup)
+        ui::askForActivation(*this);
 }
 
 bool TModalForm::eventFilter(QObject* watched, QEvent* event) {

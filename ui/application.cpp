@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "errors.h"
+#include "modalKeys.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -20,6 +21,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // turns compression on while the application object is being built, so it is turned
     // off only now.
     setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    // Modal dialogs keep the keyboard, whichever window the window system gives it to.
+    handKeysToModalDialogs();
 }
 
 QString Application::title() {

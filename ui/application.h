@@ -1,5 +1,7 @@
 #pragma once
-// The application object: Qt's, with the program's rules for delivery and errors on top.
+// The application object: Qt's, with the program's rules for delivery and errors on top:
+// every movement report delivered, keys for a window that a modal dialog blocks handed to
+// the dialog (modalKeys.h), and a last net for exceptions.
 
 #include <QApplication>
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -57,6 +58,11 @@ QWidget* mainWindow() { return mainWindowPointer(); }
 void activate(QWidget& window) {
     if (!onWayland())
         window.activateWindow();
+}
+
+void askForActivation(QWidget& window) {
+    if (onWayland() && window.windowHandle())
+        window.windowHandle()->requestActivate();
 }
 
 } // namespace vantor::ui

@@ -22,4 +22,9 @@ QWidget* mainWindow();
 // manager nobody else does; Wayland compositors decide it alone.
 void activate(QWidget& window);
 
+// On Wayland, asks the compositor to give the shown window the keyboard (xdg-activation;
+// kwin grants it while the program has the keyboard, mutter refuses). Elsewhere the window
+// manager keeps it where it belongs, and nothing is asked.
+void askForActivation(QWidget& window);
+
 } // namespace vantor::ui

@@ -3,10 +3,13 @@
 #include "errors.h"
 #include "windowless.h"
 
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
+
+#include <utility>
 
 namespace vantor::ui {
 namespace {
@@ -26,6 +29,7 @@ bool MouseRouter::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto& pressed = static_cast<const QMouseEvent&>(*event);
+        enteredAt_.reset();
         // What was held before this press: a left press is never made with the left
         // button already down.
         endStaleCapture(pressed.buttons() & ~pressed.button());
@@ -33,18 +37,27 @@ bool MouseRouter::eventFilter(QObject*, QEvent* event) {
         break;
     }
     case QEvent::MouseButtonRelease:
+        enteredAt_.reset();
         release(static_cast<const QMouseEvent&>(*event));
         break;
-    case QEvent::MouseMove:
-        endStaleCapture(static_cast<const QMouseEvent&>(*event).buttons());
-        move(static_cast<const QMouseEvent&>(*event));
+    case QEvent::MouseMove: {
+        const auto& moved = static_cast<const QMouseEvent&>(*event);
+        endStaleCapture(moved.buttons());
+        if (std::exchange(enteredAt_, std::nullopt) != moved.position())
+            move(moved);
         break;
+    }
     case QEvent::Wheel:
+        enteredAt_.reset();
         endStaleCapture(static_cast<const QWheelEvent&>(*event).buttons());
+        break;
+    case QEvent::Leave:
+        enteredAt_.reset();
         break;
     case QEvent::Enter:
         // An enter event carries no button state of its own.
         endStaleCapture(QGuiApplication::mouseButtons());
+        enter(static_cast<const QEnterEvent&>(*event));
         break;
     default:
         // A double-click's second press has already come as a press of its own.
@@ -53,8 +66,8 @@ bool MouseRouter::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
-QPointF MouseRouter::clientPos(const QMouseEvent& event) const {
-    return clientArea_.mapFrom(&topLevel_, event.position());
+QPointF MouseRouter::clientPos(QPointF windowPos) const {
+    return clientArea_.mapFrom(&topLevel_, windowPos);
 }
 
 WindowlessControl* MouseRouter::target(QPointF clientPos) const {
@@ -62,7 +75,7 @@ WindowlessControl* MouseRouter::target(QPointF clientPos) const {
 }
 
 void MouseRouter::press(const QMouseEvent& event) {
-    const QPointF at = clientPos(event);
+    const QPointF at = clientPos(event.position());
     WindowlessControl* control = target(at);
     if (event.button() == Qt::LeftButton && !captured_) {
         captured_ = true;
@@ -89,15 +102,20 @@ void MouseRouter::endStaleCapture(Qt::MouseButtons held) {
         endCapture();
 }
 
-void MouseRouter::move(const QMouseEvent& event) {
-    const QPointF at = clientPos(event);
+void MouseRouter::enter(const QEnterEvent& event) {
+    enteredAt_ = event.position();
+    move(event);
+}
+
+void MouseRouter::move(const QSinglePointEvent& event) {
+    const QPointF at = clientPos(event.position());
     WindowlessControl* control = target(at);
     if (control && control->onMouseMove)
         guarded([&] { control->onMouseMove(argsFor(*control, at, event)); });
 }
 
 MouseArgs MouseRouter::argsFor(const WindowlessControl& control, QPointF clientPos,
-                               const QMouseEvent& event) const {
+                               const QSinglePointEvent& event) const {
     return {event.button(), event.buttons(), event.modifiers(),
             pixelAt(clientPos) - control.rect.topLeft()};
 }

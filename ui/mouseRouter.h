@@ -13,10 +13,20 @@
 //   topmost windowless control whose rectangle holds the point.
 // Moves and left, right and middle presses reach the windowless target's handlers, each
 // through the error guard. Qt's own delivery to widgets goes on unchanged.
+//
+// The pointer's entry into the window is a movement report of its own: some window systems
+// (kwin on Wayland) send an entry with a position and no move, others (X11) an entry and a
+// move at the same place. So an entry counts as a move, and a move at the entry's place that
+// follows it at once is taken as part of the entry.
 
 #include <QObject>
+#include <QPointF>
 
+#include <optional>
+
+class QEnterEvent;
 class QMouseEvent;
+class QSinglePointEvent;
 class QWidget;
 
 namespace vantor::ui {
@@ -34,21 +44,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPointF clientPos(const QMouseEvent& event) const;
+    QPointF clientPos(QPointF windowPos) const;
     // Null when the target is not a windowless control.
     WindowlessControl* target(QPointF clientPos) const;
     void press(const QMouseEvent& event);
     void release(const QMouseEvent& event);
-    void move(const QMouseEvent& event);
+    // A move or an entry.
+    void move(const QSinglePointEvent& event);
+    void enter(const QEnterEvent& event);
     void endCapture();
     void endStaleCapture(Qt::MouseButtons held);
     MouseArgs argsFor(const WindowlessControl& control, QPointF clientPos,
-                      const QMouseEvent& event) const;
+                      const QSinglePointEvent& event) const;
 
     QWidget& topLevel_;
     ClientArea& clientArea_;
     bool captured_ = false;
     WindowlessControl* capturedBy_ = nullptr;
+    // Where the pointer entered, until the next report of any kind.
+    std::optional<QPointF> enteredAt_;
 };
 
 } // namespace vantor::ui

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""The program on a Wayland compositor (weston) through Qt's Wayland platform: a click on
-the main window leaves an open dialog visible above it and in charge of the keys; once the
-dialog has closed, keys alone reach the main window again; and the program prints no
-warnings."""
+"""The program on Wayland compositors (weston, GNOME's mutter and gnome-shell, KDE's kwin;
+the table in vantor_driver.COMPOSITORS says how each is started and what it gives a client)
+through Qt's Wayland platform: a click on the main window beside an open dialog leaves the
+dialog in charge of the keys; nothing is counted while a dialog is open; once it has
+closed, keys reach the name field again; moves over the small ellipse are counted exactly,
+the one that enters the window included; dialogs open where the compositor lets the
+program say; the window is as wide as designed, frame or client area as the compositor
+allows; and the program prints no warnings."""
 
 import shutil
 import tempfile
@@ -13,7 +17,13 @@ import vantor_driver as driver
 from vantor_driver import INFO, MAIN, profile
 
 DIALOG_GRAY = (0x80, 0x80, 0x80)  # the dialogs' background
-POINTER_SPRITE = (12, 16)  # room for the arrow below and right of its tip
+ENOUGH_GRAY = INFO.client_size[0] * INFO.client_size[1] // 9 // 2  # of every third pixel
+# Qt's own frame (its "bradient" decoration): a 30 px title bar above the client area and
+# 3 px borders; the middle of the maximise box is 40 px left of the frame's right edge.
+QT_FRAME_BORDER, QT_FRAME_TITLE = 3, 30
+QT_MAXIMISE_BOX_FROM_RIGHT = 40
+MAIN_MENU_BAR = 21  # about, with the fonts of these machines
+BARE_ROW = 312  # a row of the main window's client area that crosses no component
 
 
 def gray_pixels(shot, rect=None):
@@ -24,6 +34,34 @@ def gray_pixels(shot, rect=None):
     return sum(1 for i in range(0, len(rgb), 3 * 3) if rgb[i:i + 3] == target)
 
 
+def dialog_client(shot):
+    """The rectangle the open dialog's client area fills on the screen: the rows that
+    show much of its gray, and the columns where most of them start and end."""
+    target = bytes(DIALOG_GRAY)
+    stride = 3 * shot.width
+    rows, lefts, rights = [], [], []
+    for y in range(shot.height):
+        row = shot.rgb[y * stride:(y + 1) * stride]
+        if row.count(target) < 100:
+            continue
+        rows.append(y)
+        lefts.append(pixel_found(row, target, row.find, lambda at: (at + 1,)))
+        rights.append(pixel_found(row, target, row.rfind, lambda at: (0, at + 2)))
+    if not rows:
+        return None
+    left, right = driver.most_common(lefts), driver.most_common(rights)
+    return driver.Rect(left, rows[0], right - left + 1, rows[-1] - rows[0] + 1)
+
+
+def pixel_found(row, target, find, beyond):
+    """The pixel of a row of RGB bytes where find (the row's find or rfind) first sees
+    the target colour, looking on beyond a match that starts inside a pixel."""
+    at = find(target)
+    while at > 0 and at % 3:
+        at = find(target, *beyond(at))
+    return at // 3
+
+
 def components_on_screen(origin):
     """The rectangle the main window's components fill, on the screen: inside its client
     area whatever the size of the compositor's frame."""
@@ -32,29 +70,39 @@ def components_on_screen(origin):
     return driver.Rect(origin[0], origin[1], right, bottom)
 
 
+def uncovered(shot, origin, rect, margin=0):
+    """Screen points of a client rectangle of the main window, on a grid, that no dialog
+    covers."""
+    for y in range(rect.top + margin, rect.bottom - margin, 4):
+        for x in range(rect.left + margin, rect.right - margin, 4):
+            point = (origin[0] + x, origin[1] + y)
+            if shot.pixel(*point) != DIALOG_GRAY:
+                yield point
+
+
 def background_points(shot, origin):
     """Screen points of the main window's background that no dialog covers, on the grid
     of driver.empty_point, the same distance from every component."""
     margin = 8
     keep_off = [driver.Rect(r.left - margin, r.top - margin, r.width + 2 * margin,
                             r.height + 2 * margin) for r in MAIN.components.values()]
-    for y in range(margin, MAIN.outer.height - 60, 4):
-        for x in range(margin, MAIN.outer.width - margin, 4):
-            point = (origin[0] + x, origin[1] + y)
-            if not any(r.contains(x, y) for r in keep_off) and shot.pixel(*point) != DIALOG_GRAY:
-                yield point
+    background = driver.Rect(0, 0, MAIN.outer.width, MAIN.outer.height - 60)
+    for point in uncovered(shot, origin, background, margin):
+        x, y = point[0] - origin[0], point[1] - origin[1]
+        if not any(r.contains(x, y) for r in keep_off):
+            yield point
 
 
-def sprite_area(shot, point):
-    """The pixels where the arrow shows when the pointer is at point."""
-    return shot.part(driver.Rect(point[0], point[1], *POINTER_SPRITE)).rgb
+class OnACompositor:
+    """The checks, run under each compositor of driver.COMPOSITORS by a test class of its
+    own (below)."""
 
+    compositor = None
 
-class OnWeston(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls._scratch = tempfile.mkdtemp(prefix="vantor-e2e-")
-        cls.session = driver.WestonSession(cls._scratch)
+        cls.session = driver.WaylandSession(cls._scratch, cls.compositor)
 
     @classmethod
     def tearDownClass(cls):
@@ -67,6 +115,8 @@ class OnWeston(unittest.TestCase):
         (self.workdir / driver.PROFILE).write_bytes(profile())
         self.program = driver.Program(self.session, self.workdir)
         self.addCleanup(self.program.kill)
+        self.origin = self.main_window_origin()
+        self.program.origin = self.origin
 
     def main_window_origin(self):
         """The client area's corner on the screen, found from the picture it shows, the
@@ -75,7 +125,8 @@ class OnWeston(unittest.TestCase):
 
         def settled():
             self.program.alive()
-            seen.append(driver.client_origin_on_screen(self.session.screenshot()))
+            seen.append(driver.client_origin_on_screen(self.session.screenshot(),
+                                                       background=driver.WINDOW_GRAY))
             return seen[-1] if len(seen) > 1 and seen[-1] and seen[-1] == seen[-2] else None
         return driver.wait_until(settled, "the main window shows its picture", 30)
 
@@ -89,51 +140,87 @@ class OnWeston(unittest.TestCase):
         return driver.wait_until(
             lambda: (lambda shot: condition(shot) and shot)(self.session.screenshot()), what)
 
-    def click_handled(self, point, before):
-        """Clicks at a point of the main window and returns a screenshot taken once weston
-        has handled the click. Weston handles input in order: the arrow shows at the point
-        once it has moved the pointer there, and is gone again once it has moved it on,
-        after the click."""
-        def arrow_shown(shot):
-            return sprite_area(shot, point) != sprite_area(before, point)
+    def click_at(self, point):
+        self.session.xdotool(*self.session.pointer_in_step(), "mousemove", *point, "click", "1",
+                             "mousemove", *driver.POINTER_HOME)
 
-        # Weston's pointer may start out of step with the X server's, its arrow and its
-        # clicks some way off where xdotool puts them, until it has been pushed into a
-        # corner of the screen.
-        self.session.xdotool("mousemove", 0, 0, "mousemove", *point)
-        self.screenshot_where(arrow_shown, "weston moves the pointer onto the main window")
-        self.session.xdotool("click", "1", "mousemove", *driver.POINTER_HOME)
-        return self.screenshot_where(lambda shot: not arrow_shown(shot),
-                                     "weston moves the pointer on after the click")
+    def let_moves_through(self):
+        """Where the compositor sends a new window no motion before a click into it, a
+        click on the bare background of the main window."""
+        if self.compositor.motion_after_first_click:
+            self.click_at(driver.wait_until(
+                lambda: next(background_points(self.session.screenshot(), self.origin), None),
+                "the main window shows its background"))
+
+    def open_info(self):
+        self.assertLess(gray_pixels(self.session.screenshot()), ENOUGH_GRAY)
+        self.program.key("F1")  # the focus starts in the name field
+        return self.screenshot_where(lambda shot: gray_pixels(shot) > ENOUGH_GRAY,
+                                     "the info dialog shows")
+
+    def close_with_escape(self, what):
+        self.program.key("Escape")
+        driver.wait_until(lambda: gray_pixels(self.session.screenshot()) < ENOUGH_GRAY, what)
+
+    def saved_by_button(self):
+        """The record as the Save button, clicked, writes it."""
+        unsaved = (self.workdir / driver.PROFILE).read_bytes()
+        self.click_at(self.program.at(*MAIN.rect("btnSave").centre()))
+        saved = driver.wait_until(lambda: (lambda data: data != unsaved and data)(
+            (self.workdir / driver.PROFILE).read_bytes()), "Save writes the profile")
+        return driver.parse_profile(saved)
 
     def test_a_click_on_the_main_window_leaves_the_dialog_in_charge(self):
-        origin = self.main_window_origin()
-        enough = INFO.client_size[0] * INFO.client_size[1] // 9 // 2
-        self.assertLess(gray_pixels(self.session.screenshot()), enough)
-        self.program.key("F1")  # the focus starts in the name field
-        shot = self.screenshot_where(lambda shot: gray_pixels(shot) > enough, "the info dialog shows")
-        # The fault shows only where the dialog lies over the main window: a main window
-        # raised above it would hide that part.
-        covered = components_on_screen(origin)
+        shot = self.open_info()
+        covered = components_on_screen(self.origin)
         over_main = gray_pixels(shot, covered)
-        self.assertGreater(over_main, enough // 4, "the dialog lies over the main window")
+        dialog = dialog_client(shot)
+        if self.compositor.dialogs_over_parent:
+            self.assert_over_main_window(dialog)
         # Clicked where the main window shows, outside the dialog.
-        shot = self.click_handled(next(background_points(shot, origin)), shot)
-        driver.keep_screenshot(shot, "wayland-dialog-after-click")
-        self.assertGreater(gray_pixels(shot, covered), over_main * 9 // 10,
-                           "the dialog stays above the main window")
-        self.program.key("Escape")
-        driver.wait_until(lambda: gray_pixels(self.session.screenshot()) < enough,
-                          "Escape, typed after the click, closes the dialog")
+        self.click_at(next(background_points(shot, self.origin)))
+        shot = self.session.screenshot()
+        driver.keep_screenshot(shot, f"wayland-{self.compositor.name}-dialog-after-click")
+        self.assertEqual(dialog_client(shot), dialog, "the dialog stays where it was")
+        self.assertGreaterEqual(gray_pixels(shot, covered), over_main * 9 // 10,
+                                "the dialog stays above the main window")
+        self.close_with_escape("Escape, typed after the click, closes the dialog")
         self.assert_quiet()
 
-    def test_keys_reach_the_main_window_once_a_dialog_has_closed(self):
-        self.main_window_origin()
-        enough = INFO.client_size[0] * INFO.client_size[1] // 9 // 2
-        self.program.key("F1")  # the focus starts in the name field
-        self.screenshot_where(lambda shot: gray_pixels(shot) > enough, "the info dialog shows")
-        self.program.key("Escape")
-        self.screenshot_where(lambda shot: gray_pixels(shot) < enough, "Escape closes the dialog")
+    def assert_over_main_window(self, dialog):
+        """The dialog's client area lies within the main window's height, centred across
+        it, give or take a frame's border (compositors centre frames, and mutter counts
+        Qt's borders on one side only)."""
+        main = driver.Rect(self.origin[0], self.origin[1] - MAIN_MENU_BAR, MAIN.outer.width,
+                           MAIN.outer.height)
+        self.assertLessEqual(abs(dialog.centre()[0] - main.centre()[0]), QT_FRAME_BORDER,
+                             f"the dialog {dialog} is centred across the main window {main}")
+        self.assertTrue(main.top <= dialog.top and dialog.bottom <= main.bottom,
+                        f"the dialog {dialog} lies within the height of the main window {main}")
+
+    def test_nothing_counts_while_a_dialog_is_open(self):
+        self.let_moves_through()
+        shot = self.open_info()
+        # Over the parts of the two ellipses that the dialog leaves visible.
+        small = list(uncovered(shot, self.origin, MAIN.rect("SmallShape")))
+        large = [point for point in uncovered(shot, self.origin, MAIN.rect("Shape"))
+                 if not MAIN.rect("SmallShape").contains(point[0] - self.origin[0],
+                                                         point[1] - self.origin[1])]
+        self.assertTrue(small and large, "the dialog leaves part of each ellipse visible")
+        moves = self.session.pointer_in_step()
+        for point in small[:10]:
+            moves += ["mousemove", *point, "sleep", "0.05"]
+        self.session.xdotool(*moves)
+        self.click_at(large[0])
+        self.close_with_escape("Escape closes the dialog")
+        saved = self.saved_by_button()
+        self.assertEqual((saved.figure("MouseMove"), saved.figure("MouseDown"), saved.figure("Help")),
+                         (0, 0, 1), "the viewing counted, and nothing else")
+        self.assert_quiet()
+
+    def test_keys_reach_the_name_field_once_a_dialog_has_closed(self):
+        self.open_info()
+        self.close_with_escape("Escape closes the dialog")
         # From the name field, Tab, Tab and Return press Save, with the viewing counted.
         unsaved = (self.workdir / driver.PROFILE).read_bytes()
         self.program.key("Tab", "Tab", "Return")
@@ -141,6 +228,57 @@ class OnWeston(unittest.TestCase):
             (self.workdir / driver.PROFILE).read_bytes()), "Save, pressed with keys alone")
         self.assertEqual(driver.parse_profile(saved).figure("Help"), 1)
         self.assert_quiet()
+
+    def test_moves_count_exactly_the_entering_one_included(self):
+        self.let_moves_through()
+        square = MAIN.rect("SmallShape")
+        # From the bare screen into the square in one move, then on inside it.
+        inside = [self.program.at(square.left + 2 + 6 * i, square.top + 3 + 5 * i) for i in range(10)]
+        moves = [*self.session.pointer_in_step(), "mousemove", *driver.POINTER_HOME]
+        for point in inside:
+            moves += ["sleep", "0.05", "mousemove", *point]
+        self.session.xdotool(*moves, "sleep", "0.05", "mousemove", *driver.POINTER_HOME)
+        saved = self.saved_by_button()
+        self.assertEqual((saved.figure("MouseMove"), saved.figure("MouseDown")), (len(inside), 0))
+        self.assert_quiet()
+
+    def test_the_window_is_as_wide_as_designed(self):
+        # Across a row of bare background: where Qt draws the frame, its border has the
+        # window's gray and the frame is the designed width; kwin draws its own, whose
+        # size the program is not told, and the client area keeps the designed width.
+        y = self.origin[1] + BARE_ROW
+        shot = self.session.screenshot()
+        gray = [x for x in range(shot.width) if shot.pixel(x, y) == driver.WINDOW_GRAY]
+        left = self.origin[0] - (QT_FRAME_BORDER if self.compositor.qt_draws_frames else 0)
+        run = next(i for i, x in enumerate(gray) if x >= left)
+        width = next((i for i in range(run, len(gray)) if gray[i] != left + i - run), len(gray)) - run
+        self.assertEqual((gray[run], width), (left, MAIN.outer.width))
+        self.assert_quiet()
+
+    # Qt 6.4's frame draws a maximise box whatever the window's flags say, and maximises the
+    # window when it is clicked, with no way for the program to refuse it: mutter then
+    # throws the dialog to the top-left corner and keeps it there, weston fills the screen
+    # with it. A frame of the program's own would need Qt's private Wayland headers, which
+    # Debian does not ship.
+    @unittest.expectedFailure
+    def test_the_dialogs_maximise_box_leaves_it_as_it_is(self):
+        if not self.compositor.qt_draws_frames:
+            self.skipTest(f"{self.compositor.name} draws the frames, with no maximise box")
+        dialog = dialog_client(self.open_info())
+        self.click_at((dialog.right + QT_FRAME_BORDER - QT_MAXIMISE_BOX_FROM_RIGHT,
+                       dialog.top - QT_FRAME_TITLE // 2))
+        # Given the time a compositor takes to maximise a window.
+        for _ in range(5):
+            self.assertEqual(dialog_client(self.session.screenshot()), dialog,
+                             "the dialog keeps its place and size")
+        self.close_with_escape("Escape closes the dialog")
+        self.assert_quiet()
+
+
+for compositor in driver.COMPOSITORS.values():
+    name = "On" + compositor.name.title().replace("-", "")
+    globals()[name] = type(name, (OnACompositor, unittest.TestCase), {"compositor": compositor})
+del compositor, name
 
 
 if __name__ == "__main__":

@@ -367,15 +367,16 @@ def client_offset(shot, picture=MAIN.rect("Image")):
     return (columns[0] - picture.left, rows[0] - picture.top)
 
 
-def client_origin_on_screen(shot, picture=MAIN.rect("Image")):
+def client_origin_on_screen(shot, picture=MAIN.rect("Image"), background=None):
     """Where the main window's client area starts on a screenshot of the whole screen,
     found from the picture control: its top and bottom rows stand out from the background
     as one run of exactly its width, starting at the same column, and the rows just
     outside it do not. (Rows inside may not: parts of the picture are near the gray.)
-    None while no such picture shows."""
+    None while no such picture shows. The background is the screen's most common colour
+    unless given."""
     width = shot.width
-    background = most_common(shot.pixel(x, y) for y in range(0, shot.height, 7)
-                             for x in range(0, width, 7))
+    background = background or most_common(shot.pixel(x, y) for y in range(0, shot.height, 7)
+                                           for x in range(0, width, 7))
     mask = standout_mask(shot, background)
     run = re.compile(b"(?<!\x01)\x01{%d}(?!\x01)" % picture.width)
     rows_at = {}  # column -> rows holding a run of the picture's width there
@@ -690,71 +691,188 @@ class XServer:
         return helper
 
 
-class WestonSession:
-    """A Wayland compositor, weston, in a window filling a private X server's screen: the
-    program runs on it natively, and xdotool on the X display drives weston's pointer and
-    keyboard, at the same coordinates (weston's headless backend has no input at all).
-    Programs started through it run on the Qt Wayland platform."""
+@dataclasses.dataclass(frozen=True)
+class Compositor:
+    """A Wayland compositor that runs in a window filling a private X server's screen, how
+    to start it and what it gives its clients."""
+    name: str
+    command: tuple  # {socket}, {display}, {config} and {width}, {height} filled in
+    environment: tuple = ()  # (name, value) pairs for the compositor
+    config: str = None  # the text of its configuration file, {config} in the command
+    # Wants a system bus too (gnome-shell's login manager): a second session bus stands in.
+    system_bus: bool = False
+    starts_in_overview: bool = False  # gnome-shell's Activities, left with a click and Escape
+    qt_draws_frames: bool = True  # no server-side decorations: Qt draws the frames
+    # Places a dialog over the window it belongs to, centred across it.
+    dialogs_over_parent: bool = False
+    # Sends a new window no pointer motion until the first click into it.
+    motion_after_first_click: bool = False
+    # Its pointer is out of step with the X server's, and its moves some way off where
+    # xdotool puts them, until xdotool has pushed the pointer into this corner.
+    pointer_corner: tuple = None
+    # A copy of the binary runs: Debian's carries a file capability a container may refuse.
+    plain_copy: str = None
+
+
+# A plain dark desktop, which the windows' gray stands out from as on the other desktops, and
+# no panel. No fade-out on closing: weston gives the keyboard back to the window below only
+# once a closed window has faded out, some 1 s later, and drops the keys typed meanwhile.
+WESTON_CONFIG = "[shell]\nbackground-color=0xff203040\npanel-position=none\nclose-animation=none\n"
+
+COMPOSITORS = {
+    compositor.name: compositor for compositor in (
+        # weston's headless backend has no input devices at all, so xdotool cannot reach it.
+        Compositor("weston", ("weston", "--config={config}", "--backend=x11-backend.so",
+                              "--socket={socket}", "--width={width}", "--height={height}",
+                              "--idle-time=0"), config=WESTON_CONFIG, pointer_corner=(0, 0)),
+        # GNOME's compositor: no server-side decorations; a dialog said to be modal
+        # (gtk_shell1) goes a third of the way down its parent.
+        Compositor("mutter", ("mutter", "--nested", "--wayland", "--no-x11",
+                              "--wayland-display={socket}"),
+                   environment=(("MUTTER_DEBUG_DUMMY_MODE_SPECS", "{width}x{height}"),),
+                   dialogs_over_parent=True, motion_after_first_click=True),
+        # KDE's: Breeze frames drawn server-side, a title bar Qt is not told about.
+        Compositor("kwin", ("{plain_copy}", "--x11-display", "{display}", "--socket", "{socket}",
+                            "--width", "{width}", "--height", "{height}", "--no-lockscreen"),
+                   qt_draws_frames=False, dialogs_over_parent=True,
+                   plain_copy="kwin_wayland"),
+        # GNOME itself, mutter with GNOME's shell: it attaches a modal dialog to the top of
+        # its parent, and its top bar moves windows down.
+        Compositor("gnome-shell", ("gnome-shell", "--nested", "--wayland", "--no-x11",
+                                   "--wayland-display={socket}"),
+                   environment=(("MUTTER_DEBUG_DUMMY_MODE_SPECS", "{width}x{height}"),
+                                ("XDG_CURRENT_DESKTOP", "GNOME"), ("XDG_SESSION_TYPE", "wayland")),
+                   system_bus=True, starts_in_overview=True, dialogs_over_parent=True),
+    )
+}
+
+# The main window's background, which the windows' controls stand out from.
+WINDOW_GRAY = (0xef, 0xef, 0xef)
+
+
+class WaylandSession:
+    """A Wayland compositor in a window filling a private X server's screen: the program
+    runs on it natively, and xdotool on the X display drives the compositor's pointer and
+    keyboard, at the same coordinates. The compositor has its own HOME, a 0700 runtime
+    folder and a D-Bus session of its own. Programs started through
+    it run on the Qt Wayland platform."""
 
     SOCKET = "vantor-e2e"
 
-    def __init__(self, log_dir):
+    def __init__(self, log_dir, compositor):
+        self.compositor = compositor
         self.x = XServer(log_dir)
-        self.compositor = None
+        self.process = None
+        self.bus_pids = []
         try:
-            runtime = Path(log_dir) / "wayland-runtime"
+            log_dir = Path(log_dir)
+            runtime = log_dir / "wayland-runtime"
             runtime.mkdir(mode=0o700)
-            self.env = dict(self.x.env, XDG_RUNTIME_DIR=str(runtime), WAYLAND_DISPLAY=self.SOCKET,
-                            QT_QPA_PLATFORM="wayland")
-            # A plain desktop of the windows' own gray and no panel, so that a window's
-            # controls stand out on a screenshot of the whole screen as on one of the window
-            # (until weston draws it, the desktop is near white, which serves as well).
-            # No fade-out on closing: weston gives the keyboard back to the window below only
-            # once a closed window has faded out, some 1 s later, and drops the keys typed
-            # meanwhile. Clients cannot take the keyboard themselves on weston (it has no
-            # xdg-activation), so a test that types after a dialog closes would race it.
-            config = Path(log_dir) / "weston.ini"
-            config.write_text("[shell]\nbackground-color=0xffefefef\npanel-position=none\n"
-                              "close-animation=none\n")
-            with open(Path(log_dir) / "weston.log", "wb") as log:
-                self.compositor = subprocess.Popen(
-                    ["weston", f"--config={config}", "--backend=x11-backend.so", f"--socket={self.SOCKET}",
-                     f"--width={SCREEN_SIZE[0]}", f"--height={SCREEN_SIZE[1]}", "--idle-time=0"],
-                    env=dict(self.x.env, XDG_RUNTIME_DIR=str(runtime)), stdout=log,
-                    stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-            self.window = wait_until(self._output_window, "weston shows its output", 30)
+            home = log_dir / "home"
+            home.mkdir()
+            environment = dict(self.x.env, XDG_RUNTIME_DIR=str(runtime), HOME=str(home))
+            # Also for the programs: one without a session bus would have D-Bus start one
+            # for the X display, which outlives the session.
+            environment.update(self._session_bus(environment))
+            if compositor.system_bus:
+                environment["DBUS_SYSTEM_BUS_ADDRESS"] = self._stand_in_system_bus(environment)
+            self.env = dict(environment, WAYLAND_DISPLAY=self.SOCKET, QT_QPA_PLATFORM="wayland")
+            config = log_dir / f"{compositor.name}.ini"
+            if compositor.config:
+                config.write_text(compositor.config)
+            fields = dict(socket=self.SOCKET, display=self.x.display, width=SCREEN_SIZE[0],
+                          height=SCREEN_SIZE[1], config=config, plain_copy=self._plain_copy(log_dir))
+            environment.update((name, value.format(**fields)) for name, value in compositor.environment)
+            with open(log_dir / f"{compositor.name}.log", "wb") as log:
+                self.process = subprocess.Popen(
+                    [str(part).format(**fields) for part in compositor.command], env=environment,
+                    stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            wait_until(lambda: self._running() and (runtime / self.SOCKET).exists()
+                       and self._output_shown(), f"{compositor.name} shows its output", 30)
+            if compositor.starts_in_overview:
+                self._leave_overview()
         except BaseException:
             self.close()
             raise
 
-    def _output_window(self):
-        if self.compositor.poll() is not None:
-            raise RuntimeError(f"weston ended with status {self.compositor.returncode}")
+    def _session_bus(self, environment):
+        found = subprocess.run(["dbus-launch", "--sh-syntax"], env=environment,
+                               capture_output=True, text=True, timeout=30, check=True).stdout
+        values = dict(re.findall(r"(DBUS_SESSION_BUS_\w+)='?([^';]*)'?;", found))
+        self.bus_pids.append(int(values.pop("DBUS_SESSION_BUS_PID")))
+        return values
+
+    def _stand_in_system_bus(self, environment):
+        address, pid = subprocess.run(
+            ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+            env=environment, capture_output=True, text=True, timeout=30, check=True).stdout.split()
+        self.bus_pids.append(int(pid))
+        return address
+
+    def _leave_overview(self):
+        """Leaves gnome-shell's Activities overview, which it starts in. The overview shows
+        one backdrop at the top and the bottom of the screen, right of the clock; the
+        desktop shows the top bar above the wallpaper there."""
+        def left():
+            self._running()
+            self.x.xdotool("mousemove", SCREEN_SIZE[0] // 2, SCREEN_SIZE[1] // 2, "click", 1,
+                           "sleep", "0.3", "key", "Escape", "sleep", "0.5")
+            shot = self.screenshot()
+            x = SCREEN_SIZE[0] * 2 // 3
+            return shot.pixel(x, 5) != shot.pixel(x, SCREEN_SIZE[1] - 10)
+        wait_until(left, "gnome-shell leaves its overview", 30)
+        self.pointer_home()
+
+    def _plain_copy(self, log_dir):
+        """A copy of the compositor's binary without its file capabilities; its name kept,
+        which the binary checks."""
+        name = self.compositor.plain_copy
+        if not name:
+            return None
+        copy = log_dir / "bin" / name
+        copy.parent.mkdir()
+        shutil.copy(shutil.which(name), copy)
+        return copy
+
+    def _running(self):
+        if self.process.poll() is not None:
+            raise RuntimeError(f"{self.compositor.name} ended with status {self.process.returncode}")
+        return True
+
+    def _output_shown(self):
         found = self.x.run("xwininfo", "-root", "-children", check=False).stdout.decode()
-        match = re.search(r'(0x[0-9a-f]+) "Weston Compositor', found)
-        return int(match.group(1), 16) if match else None
+        return re.search(r"0x[0-9a-f]+ .*\b%dx%d\+0\+0" % SCREEN_SIZE, found)
 
     def close(self):
-        if self.compositor is not None and self.compositor.poll() is None:
-            self.compositor.terminate()
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
             try:
-                self.compositor.wait(10)
+                self.process.wait(10)
             except subprocess.TimeoutExpired:
-                self.compositor.kill()
-                self.compositor.wait()
+                self.process.kill()
+                self.process.wait()
+        for pid in self.bus_pids:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGTERM)
         self.x.close()
 
     def screenshot(self):
-        """The whole screen. Taking one holds the X server for a moment, and weston needs
-        it to draw: screenshots in a row leave it a pause first."""
+        """The whole screen. Taking one holds the X server for a moment, and the compositor
+        needs it to draw: screenshots in a row leave it a pause first."""
         time.sleep(0.2)
-        return self.x.screenshot(self.window)
+        return self.x.screenshot("root")
 
     def popen(self, *command, **options):
         return subprocess.Popen(command, env=self.env, **options)
 
     def xdotool(self, *arguments):
         self.x.xdotool(*arguments)
+
+    def pointer_in_step(self):
+        """The xdotool steps that bring the compositor's pointer in step with the X
+        server's, to go before pointer input; none where it always is."""
+        corner = self.compositor.pointer_corner
+        return ["mousemove", *corner] if corner else []
 
     def pointer_home(self):
         self.x.pointer_home()

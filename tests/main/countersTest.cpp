@@ -31,6 +31,7 @@ void releaseInADialog(MainWindowFixture& fixture, Qt::MouseButton button) {
 
 // A pointer scenario: steps separated by ';'.
 //   m X Y   move to client position X, Y
+//   e X Y   the pointer enters the window at client position X, Y (an entry, no move)
 //   p B     press button B (L, R, M or X for the first extra button) where the pointer is
 //   r B     release it
 //   d       double-click the left button where the pointer is
@@ -49,6 +50,8 @@ void play(MainWindowFixture& fixture, const QString& script) {
         const QStringList word = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (word[0] == QLatin1String("m"))
             fixture.moveTo(QPoint(word[1].toInt(), word[2].toInt()));
+        else if (word[0] == QLatin1String("e"))
+            fixture.enterAt(QPoint(word[1].toInt(), word[2].toInt()));
         else if (word[0] == QLatin1String("p"))
             fixture.press(button(word[1]));
         else if (word[0] == QLatin1String("r"))
@@ -139,6 +142,17 @@ void CountersTest::pointer_data() {
         << "m 420 60; p L; m 380 100; x L; p L; r L; m 420 60" << 3 << 1;
     QTest::newRow("a left release taken by a dialog, then a move")
         << "m 420 60; p L; m 380 100; x L; m 381 100; m 500 60" << 2 << 0;
+    // The window system may report an entry alone or an entry and a move at the same place;
+    // either is one movement report.
+    QTest::newRow("an entry over the small square is a move") << "e 420 60" << 1 << 0;
+    QTest::newRow("an entry and a move at the same place are one move") << "e 420 60; m 420 60" << 1 << 0;
+    QTest::newRow("an entry, then moves") << "e 420 60; m 421 60; m 422 61" << 3 << 0;
+    QTest::newRow("back at the entry's place after a move") << "e 420 60; m 421 60; m 420 60" << 3 << 0;
+    QTest::newRow("an entry elsewhere, then onto the small square") << "e 300 200; m 420 60" << 1 << 0;
+    QTest::newRow("an entry during a left capture from the large ellipse")
+        << "m 380 100; p L; e 420 60; m 421 60; r L" << 0 << 1;
+    QTest::newRow("an entry during a left capture from the small square")
+        << "m 420 60; p L; e 600 300; m 601 300; r L" << 3 << 0;
 }
 
 void CountersTest::pointer() {

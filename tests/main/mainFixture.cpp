@@ -118,6 +118,12 @@ void MainWindowFixture::moveTo(QPoint clientPos) {
     QTest::mouseMove(&handle(), pointer_);
 }
 
+void MainWindowFixture::enterAt(QPoint clientPos) {
+    pointer_ = windowPos(clientPos);
+    QEnterEvent entered(pointer_, pointer_, handle().mapToGlobal(pointer_));
+    QCoreApplication::sendEvent(&handle(), &entered);
+}
+
 void MainWindowFixture::press(Qt::MouseButton button) {
     QTest::mousePress(&handle(), button, {}, pointer_);
 }

@@ -76,6 +76,9 @@ public:
     // Pointer input through the window system, in client-area pixels of the design.
     QPoint windowPos(QPoint clientPos) const;
     void moveTo(QPoint clientPos);
+    // The window system's report that the pointer entered the window at a client position,
+    // with no move of its own (kwin on Wayland reports an entry so).
+    void enterAt(QPoint clientPos);
     QPoint pointer() const { return pointer_; } // in window pixels
     void press(Qt::MouseButton button);
     void release(Qt::MouseButton button);
