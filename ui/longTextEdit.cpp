@@ -502,6 +502,14 @@ void LongTextEdit::mendUndoneState() {
         setCursorPosition(static_cast<int>(text().size()));
 }
 
+// QLineEdit's undo and redo drop the selection before they replay the window's history,
+// and so does the field with one reaching beyond the window.
+void LongTextEdit::stepThroughHistory(void (QLineEdit::*step)()) {
+    (this->*step)();
+    farAnchor_.reset();
+    mendUndoneState();
+}
+
 // Where the desktop's convention has an arrow end a selection at its side first, QLineEdit
 // ends one reaching beyond the window at the window's edge: the caret goes on to where
 // the selection ends.
@@ -531,6 +539,8 @@ void LongTextEdit::keyPressEvent(QKeyEvent* event) {
         const int before = cursorPosition();
         selectWholeCharacterToDelete(*event);
         QLineEdit::keyPressEvent(event);
+        if (isAny(*event, {QKeySequence::Undo, QKeySequence::Redo}))
+            farAnchor_.reset();
         mendUndoneState();
         keepWholeCharacters(before);
         endSelectionBeyondWindow(*event);
@@ -618,14 +628,8 @@ QMenu* LongTextEdit::createWholeTextContextMenu() {
         }
     };
     redirect("&Paste", [this] { pasteClipboard(); });
-    redirect("&Undo", [this] {
-        undo();
-        mendUndoneState();
-    });
-    redirect("&Redo", [this] {
-        redo();
-        mendUndoneState();
-    });
+    redirect("&Undo", [this] { stepThroughHistory(&QLineEdit::undo); });
+    redirect("&Redo", [this] { stepThroughHistory(&QLineEdit::redo); });
     if (coversWholeText())
         return menu;
     redirect("Select All", [this] { selectWholeText(); });

@@ -118,6 +118,7 @@ private:
     void keepWholeCharacters(int cursorBefore);
     void endSelectionBeyondWindow(const QKeyEvent& event);
     void mendUndoneState();
+    void stepThroughHistory(void (QLineEdit::*step)());
     void selectWholeCharacterToDelete(const QKeyEvent& event);
     void becomeUtf8();
     // The field's own copy becomes the given UTF-8 text, its window the given byte range.

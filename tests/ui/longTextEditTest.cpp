@@ -79,6 +79,7 @@ private Q_SLOTS:
     void cuttingAcrossTheWindow();
     void pastingALongText();
     void undoWithinTheWindow();
+    void redoDropsAWholeSelection();
     void shortTextsAreWhole();
     void setTextReplacesTheWholeText();
     void bytesReadInPlace();
@@ -400,6 +401,23 @@ void LongTextEditTest::contextMenu() {
     choose(field, "Cu&t");
     QCOMPARE(bytesOf(field.bytes()), QByteArray());
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(original));
+}
+
+// Redo drops the selection first, as in a stock edit, also one reaching beyond the
+// window: what is selected next starts from the caret it leaves.
+void LongTextEditTest::redoDropsAWholeSelection() {
+    const QByteArray original = longText(false);
+    LongTextEdit field;
+    field.setBytes(original.toStdString());
+    QTest::keyClick(&field, Qt::Key_End);
+    QTest::keyClicks(&field, QStringLiteral("x"));
+    choose(field, "&Undo");
+    choose(field, "Select All");
+    choose(field, "&Redo");
+    QCOMPARE(field.anchorByte(), std::nullopt);
+    QTest::keyClick(&field, Qt::Key_Left, shift);
+    const std::size_t caret = field.cursorByte();
+    QCOMPARE(field.anchorByte(), std::optional(caret + 1));
 }
 
 void LongTextEditTest::accessibleText() {
