@@ -11,7 +11,8 @@
 // What the user sees and what is saved are what a stock QLineEdit holding the whole text
 // would give (the differential test, ui.longTextDifferential, holds it to that): Home and
 // End (with Shift too) go to the ends of the whole text, Ctrl with the arrows, Backspace
-// and Delete find a word's end beyond the window, Select All selects the whole text, a
+// and Delete find a word's end beyond the window, a double-click selects a word reaching
+// beyond it whole, Select All and a triple-click select the whole text, a
 // selection reaching beyond the window is copied, cut, deleted or typed over as a whole,
 // and the context menu, from the mouse or the keyboard, acts on the whole text; a paste
 // too large for the window goes straight into the bytes. The window does not move while
@@ -105,6 +106,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -115,6 +117,8 @@ private:
     bool handledAsWholeText(QKeyEvent& event);
     bool handledAsWholeWord(QKeyEvent& event);
     std::size_t wordBoundary(bool forward);
+    std::size_t wordBoundaryFrom(std::size_t at, bool forward);
+    void selectWholeWordAt(std::size_t clicked);
     void keepWholeCharacters(int cursorBefore);
     void endSelectionBeyondWindow(const QKeyEvent& event);
     void mendUndoneState();
