@@ -605,10 +605,10 @@ void LongTextEdit::mousePressEvent(QMouseEvent* event) {
 }
 
 // The double-click's first press put the caret where the word is; the window may have
-// moved since, and with it the text under the pointer.
+// moved since, and with it the text under the pointer, so QLineEdit's word is not taken.
 void LongTextEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     guarded([&] {
-        if (event->button() != Qt::LeftButton || coversWholeText()) {
+        if (event->button() != Qt::LeftButton) {
             QLineEdit::mouseDoubleClickEvent(event);
             return;
         }

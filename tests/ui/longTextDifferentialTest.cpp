@@ -1002,6 +1002,9 @@ void LongTextDifferentialTest::sameAsAStockEdit() {
     } else {
         for (std::uint64_t seed = 1; seed <= 160; ++seed)
             seeds.push_back(seed);
+        // Random seeds that once found a difference: a double-click after the text had
+        // shrunk to fit the window, where the word under the pointer is not the caret's.
+        seeds.push_back(2091326543);
     }
     for (const std::uint64_t seed : seeds)
         if (const auto failure = failureOfSeed(seed))
