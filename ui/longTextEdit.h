@@ -22,7 +22,9 @@
 // - Undo and redo cover the edits since the window last moved; an edit made straight in
 //   the bytes (a paste or a deletion reaching beyond the window, a screen reader's edit
 //   of a long text) cannot be undone. Neither loses or changes text: an undo only takes
-//   back an edit still in the window.
+//   back an edit still in the window. A screen reader's edit that changes nothing (an
+//   empty insertion or deletion) leaves the history as it was, where a stock QLineEdit,
+//   which edits through setText(), clears it.
 // - The caret and a selection never stand between the two halves of a character beyond
 //   the BMP (a masked QLineEdit moves through one by halves, and Delete takes half), and
 //   a redo that leaves QLineEdit with a selection from nowhere or the caret beyond the

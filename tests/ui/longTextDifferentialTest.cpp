@@ -660,11 +660,15 @@ private:
     // A stock edit's accessible interface edits through setText(), which puts the caret at
     // the text's end and clears the undo history. The rules here: the text is the stock
     // edit's; the caret stands just after what the edit inserted, nothing selected, as
-    // after typing or a paste there; nothing is left to undo, as in the stock edit.
+    // after typing or a paste there; an edit that changes the text leaves nothing to
+    // undo, as in the stock edit, while one that changes nothing (an empty insertion or
+    // deletion, a text replaced by itself) may leave the field's history as it was.
     std::optional<QString> editedByAScreenReader(const AccessibleEdit& e) {
         const QString before = reference_->text();
         send(*reference_, e, before);
         send(*field_, e, before);
+        if (reference_->text() == before)
+            historyShared_ = false;
         reference_->setCursorPosition(wholeCharacterAt(before, e.from) + static_cast<int>(e.text.size()));
         noteWhetherTheWindowCoversTheText();
         return compare(true);
