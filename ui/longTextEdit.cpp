@@ -593,6 +593,8 @@ void LongTextEdit::mousePressEvent(QMouseEvent* event) {
         // QLineEdit leaves the selection to a right press, which opens the menu.
         if (event->button() != Qt::RightButton && !(event->modifiers() & Qt::ShiftModifier))
             farAnchor_.reset();
+        commitWindow();
+        pressedByte_ = byteAt(cursorPositionAt(event->position().toPoint()));
         const int before = cursorPosition();
         QLineEdit::mousePressEvent(event);
         keepWholeCharacters(before);
@@ -604,17 +606,15 @@ void LongTextEdit::mousePressEvent(QMouseEvent* event) {
     });
 }
 
-// The double-click's first press put the caret where the word is; the window may have
-// moved since, and with it the text under the pointer, so QLineEdit's word is not taken.
+// The word is the one the double-click's first press was on: the window may have moved
+// since, and with it the text under the pointer, so QLineEdit's word is not taken.
 void LongTextEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     guarded([&] {
-        if (event->button() != Qt::LeftButton) {
-            QLineEdit::mouseDoubleClickEvent(event);
-            return;
-        }
-        const std::size_t clicked = cursorByte();
         QLineEdit::mouseDoubleClickEvent(event);
-        selectWholeWordAt(clicked);
+        if (event->button() != Qt::LeftButton)
+            return;
+        commitWindow();
+        selectWholeWordAt(characterStart(held(), std::min(pressedByte_, held().size()), encoding_));
     });
 }
 

@@ -152,6 +152,7 @@ private:
     std::size_t begin_ = 0, end_ = 0; // the window's bytes
     QString windowText_;              // the window as it was decoded
     std::optional<std::size_t> farAnchor_; // a selection's anchor outside the window
+    std::size_t pressedByte_ = 0;          // where the last press was
     bool moving_ = false;   // the window is being replaced
     bool unheardMove_ = false; // ... and screen readers are not told of it as an edit
     bool userEdit_ = false; // the change under way is an edit at the cursor

@@ -1007,8 +1007,9 @@ void LongTextDifferentialTest::sameAsAStockEdit() {
         for (std::uint64_t seed = 1; seed <= 160; ++seed)
             seeds.push_back(seed);
         // Random seeds that once found a difference: a double-click after the text had
-        // shrunk to fit the window, where the word under the pointer is not the caret's.
-        seeds.push_back(2091326543);
+        // shrunk to fit the window, where the word under the pointer is not the caret's;
+        // a double-click whose first press was a triple-click, which left the caret at the end.
+        seeds.insert(seeds.end(), {2091326543, 3868030703});
     }
     for (const std::uint64_t seed : seeds)
         if (const auto failure = failureOfSeed(seed))

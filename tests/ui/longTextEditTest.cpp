@@ -99,6 +99,7 @@ private Q_SLOTS:
     void keyboardContextMenu();
     void clicksOnALongWord_data();
     void clicksOnALongWord();
+    void doubleClickAfterADoubleClick();
     void halfCharacters_data();
     void halfCharacters();
     void accessibleCaretKeepsUndo();
@@ -641,6 +642,29 @@ void LongTextEditTest::clicksOnALongWord() {
     }
     QTest::keyClicks(&field, QStringLiteral("z"));
     QCOMPARE(bytesOf(field.bytes()), saved);
+}
+
+// The second double-click's first press is a triple-click, which selects all and puts the
+// caret at the end; the word is still the one under the pointer, as in a stock edit.
+void LongTextEditTest::doubleClickAfterADoubleClick() {
+    LongTextEdit field;
+    field.resize(200, 30);
+    field.setBytes("aa ");
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+    field.repaint();
+    const auto doubleClick = [&](qreal x) {
+        const QPointF at(x, 15);
+        for (const auto& [type, held] : {std::pair(QEvent::MouseButtonPress, Qt::LeftButton), std::pair(QEvent::MouseButtonRelease, Qt::NoButton),
+                                         std::pair(QEvent::MouseButtonDblClick, Qt::LeftButton), std::pair(QEvent::MouseButtonRelease, Qt::NoButton)}) {
+            QMouseEvent event(type, at, field.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(&field, &event);
+        }
+    };
+    doubleClick(5);
+    doubleClick(8);
+    QCOMPARE(field.selectedText(), QStringLiteral("aa"));
+    QCOMPARE(field.cursorPosition(), 2);
 }
 
 namespace {
