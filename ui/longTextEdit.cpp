@@ -387,7 +387,10 @@ void LongTextEdit::cutSelection() {
 // passed, whose kind (word, separator, space) QLineEdit's rule goes on skipping.
 std::size_t LongTextEdit::wordBoundary(bool forward) {
     commitWindow();
-    std::size_t at = byteAt(cursorPosition());
+    return wordBoundaryFrom(byteAt(cursorPosition()), forward);
+}
+
+std::size_t LongTextEdit::wordBoundaryFrom(std::size_t at, bool forward) {
     if (echoMode() != QLineEdit::Normal) // a masked text is one word
         return forward ? held().size() : 0;
     const std::string_view all = held();
@@ -406,6 +409,23 @@ std::size_t LongTextEdit::wordBoundary(bool forward) {
         at = reached;
         context = forward ? characterStart(all, at - 1, encoding_) : characterAfter(at);
     }
+}
+
+// QLineEdit's double-click selects from the start of the word that holds the character
+// after the click to that word's end, less trailing spaces.
+void LongTextEdit::selectWholeWordAt(std::size_t clicked) {
+    const std::string_view all = held();
+    const std::size_t next = clicked < all.size() ? clicked + byteOfPosition(all.substr(clicked), 1, encoding_) : clicked;
+    const std::size_t from = wordBoundaryFrom(next, false);
+    std::size_t to = wordBoundaryFrom(from, true);
+    while (to > clicked) {
+        const std::size_t last = characterStart(all, to - 1, encoding_);
+        const QString character = decode(all.substr(last, to - last), encoding_);
+        if (character.isEmpty() || !character.back().isSpace())
+            break;
+        to = last;
+    }
+    showWindowAround(to, from);
 }
 
 // Ctrl with an arrow, Backspace or Delete, where the word's end lies outside the window.
@@ -583,9 +603,28 @@ void LongTextEdit::mousePressEvent(QMouseEvent* event) {
         // QLineEdit leaves the selection to a right press, which opens the menu.
         if (event->button() != Qt::RightButton && !(event->modifiers() & Qt::ShiftModifier))
             farAnchor_.reset();
+        commitWindow();
+        pressedByte_ = byteAt(cursorPositionAt(event->position().toPoint()));
         const int before = cursorPosition();
         QLineEdit::mousePressEvent(event);
         keepWholeCharacters(before);
+        // A press never leaves all of a longer window selected but as a triple-click,
+        // which selects all QLineEdit holds: here the whole text.
+        if (event->button() == Qt::LeftButton && !coversWholeText() && !selectionLeavesWindow() &&
+            selectionStart() == 0 && selectedText().size() == text().size())
+            selectWholeText();
+    });
+}
+
+// The word is the one the double-click's first press was on: the window may have moved
+// since, and with it the text under the pointer, so QLineEdit's word is not taken.
+void LongTextEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    guarded([&] {
+        QLineEdit::mouseDoubleClickEvent(event);
+        if (event->button() != Qt::LeftButton)
+            return;
+        commitWindow();
+        selectWholeWordAt(characterStart(held(), std::min(pressedByte_, held().size()), encoding_));
     });
 }
 

@@ -11,7 +11,8 @@
 // What the user sees and what is saved are what a stock QLineEdit holding the whole text
 // would give (the differential test, ui.longTextDifferential, holds it to that): Home and
 // End (with Shift too) go to the ends of the whole text, Ctrl with the arrows, Backspace
-// and Delete find a word's end beyond the window, Select All selects the whole text, a
+// and Delete find a word's end beyond the window, a double-click selects a word reaching
+// beyond it whole, Select All and a triple-click select the whole text, a
 // selection reaching beyond the window is copied, cut, deleted or typed over as a whole,
 // and the context menu, from the mouse or the keyboard, acts on the whole text; a paste
 // too large for the window goes straight into the bytes. The window does not move while
@@ -21,7 +22,9 @@
 // - Undo and redo cover the edits since the window last moved; an edit made straight in
 //   the bytes (a paste or a deletion reaching beyond the window, a screen reader's edit
 //   of a long text) cannot be undone. Neither loses or changes text: an undo only takes
-//   back an edit still in the window.
+//   back an edit still in the window. A screen reader's edit that changes nothing (an
+//   empty insertion or deletion) leaves the history as it was, where a stock QLineEdit,
+//   which edits through setText(), clears it.
 // - The caret and a selection never stand between the two halves of a character beyond
 //   the BMP (a masked QLineEdit moves through one by halves, and Delete takes half), and
 //   a redo that leaves QLineEdit with a selection from nowhere or the caret beyond the
@@ -105,6 +108,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -115,6 +119,8 @@ private:
     bool handledAsWholeText(QKeyEvent& event);
     bool handledAsWholeWord(QKeyEvent& event);
     std::size_t wordBoundary(bool forward);
+    std::size_t wordBoundaryFrom(std::size_t at, bool forward);
+    void selectWholeWordAt(std::size_t clicked);
     void keepWholeCharacters(int cursorBefore);
     void endSelectionBeyondWindow(const QKeyEvent& event);
     void mendUndoneState();
@@ -147,6 +153,7 @@ private:
     std::size_t begin_ = 0, end_ = 0; // the window's bytes
     QString windowText_;              // the window as it was decoded
     std::optional<std::size_t> farAnchor_; // a selection's anchor outside the window
+    std::size_t pressedByte_ = 0;          // where the last press was
     bool moving_ = false;   // the window is being replaced
     bool unheardMove_ = false; // ... and screen readers are not told of it as an edit
     bool userEdit_ = false; // the change under way is an edit at the cursor

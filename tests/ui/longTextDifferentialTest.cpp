@@ -31,6 +31,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStringDecoder>
+#include <QTextLayout>
 #include <QTest>
 
 #include <functional>
@@ -44,6 +45,9 @@ using namespace vantor::ui;
 namespace {
 
 constexpr std::size_t window = LongTextEdit::windowBytes;
+// Wide enough for any window's text, so that a stock edit never scrolls its text and a
+// click finds the same place in both edits; the window they are in shows only a little.
+constexpr int editWidth = 1 << 20;
 
 // The profile's text rules, written out here on their own: bytes that are valid UTF-8
 // are UTF-8 (a byte order mark included), any others Windows-1252, whose five undefined
@@ -115,6 +119,16 @@ protected:
         if (event->preeditString().isEmpty())
             keepWhole(before);
     }
+    void mousePressEvent(QMouseEvent* event) override {
+        const int before = cursorPosition();
+        QLineEdit::mousePressEvent(event);
+        keepWhole(before);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        const int before = cursorPosition();
+        QLineEdit::mouseMoveEvent(event);
+        keepWhole(before);
+    }
 
 private:
     // Moves on the way the caret went, keeping a selection's anchor.
@@ -159,7 +173,21 @@ struct Accessible {
     double anchor; // negative: the caret alone
     double cursor;
 };
-using Op = std::variant<Key, Typed, Clip, Menu, InputMethod, Save, Accessible>;
+// A screen reader edits through the editable text interface: inserts (`to` negative),
+// deletes (no text) or replaces, at fractions of the text's length.
+struct AccessibleEdit {
+    double from;
+    double to;
+    QString text;
+};
+// The left button at fractions of the width of the edit's text: a click, a Shift+click, a
+// drag from `x` to `toX`, a double-click or a triple-click.
+struct Mouse {
+    enum Kind { Click, ShiftClick, Drag, DoubleClick, TripleClick } kind;
+    double x;
+    double toX = 0;
+};
+using Op = std::variant<Key, Typed, Clip, Menu, InputMethod, Save, Accessible, AccessibleEdit, Mouse>;
 
 QString codePoints(const QString& text) {
     QStringList points;
@@ -189,6 +217,19 @@ QString describe(const Op& op) {
             return QStringLiteral("input method: compose %1, commit %2").arg(codePoints(i.preedit), codePoints(i.commit));
         }
         QString operator()(const Save&) const { return QStringLiteral("save"); }
+        QString operator()(const AccessibleEdit& e) const {
+            if (e.to < 0)
+                return QStringLiteral("screen reader: insert %1 at %2 of the text").arg(shortText(e.text)).arg(e.from);
+            return QStringLiteral("screen reader: replace %1 to %2 of the text with %3")
+                .arg(e.from)
+                .arg(e.to)
+                .arg(e.text.isEmpty() ? QStringLiteral("nothing") : shortText(e.text));
+        }
+        QString operator()(const Mouse& m) const {
+            static const char* const kinds[] = {"click", "Shift+click", "drag", "double-click", "triple-click"};
+            return m.kind == Mouse::Drag ? QStringLiteral("drag from %1 to %2 of the shown text's width").arg(m.x).arg(m.toX)
+                                         : QStringLiteral("%1 at %2 of the shown text's width").arg(kinds[m.kind]).arg(m.x);
+        }
         QString operator()(const Accessible& a) const {
             return a.anchor < 0 ? QStringLiteral("screen reader: caret to %1 of the text").arg(a.cursor)
                                 : QStringLiteral("screen reader: select from %1 to %2 of the text").arg(a.anchor).arg(a.cursor);
@@ -327,7 +368,7 @@ private:
     Op op() {
         using K = Qt::Key;
         const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
-        switch (between(0, 14)) {
+        switch (between(0, 17)) {
         case 0:
         case 1:
             return Typed{typedCharacter()};
@@ -356,6 +397,17 @@ private:
             const auto fraction = [&] { return pick({0.0, 1.0, between(0, 1000) / 1000.0}); };
             return Accessible{chance(2) ? -1.0 : fraction(), fraction()};
         }
+        case 14: {
+            const auto fraction = [&] { return pick({0.0, 1.0, between(0, 1000) / 1000.0}); };
+            const double from = fraction();
+            const QString text = pick({0, 1, 1, 2}) == 0 ? QString() : chance(4) ? clipboardText() : typedCharacter();
+            return AccessibleEdit{from, chance(3) ? -1.0 : std::max(from, fraction()), text};
+        }
+        case 15:
+        case 16: {
+            const auto kind = static_cast<Mouse::Kind>(pick({0, 0, 1, 1, 2, 2, 3, 3, 4}));
+            return Mouse{kind, between(0, 1050) / 1000.0, between(-50, 1100) / 1000.0};
+        }
         default:
             return Typed{typedCharacter() + typedCharacter()}; // select, then type
         }
@@ -365,6 +417,62 @@ private:
 };
 
 // --- Running a case -----------------------------------------------------------------
+
+// Positions a screen reader asks for are whole characters of the text.
+int wholeCharacterAt(const QString& text, double fraction) {
+    const int position = static_cast<int>(fraction * static_cast<double>(text.size()));
+    return splits(text, position) ? position + 1 : position;
+}
+
+void send(QLineEdit& edit, const AccessibleEdit& e, const QString& text) {
+    QAccessibleEditableTextInterface* reader = QAccessible::queryAccessibleInterface(&edit)->editableTextInterface();
+    const int from = wholeCharacterAt(text, e.from);
+    if (e.to < 0)
+        reader->insertText(from, e.text);
+    else if (e.text.isEmpty())
+        reader->deleteText(from, wholeCharacterAt(text, e.to));
+    else
+        reader->replaceText(from, wholeCharacterAt(text, e.to), e.text);
+}
+
+void sendMouse(QWidget& widget, QEvent::Type type, double x, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers) {
+    const QPointF at(x, widget.height() / 2);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, widget.mapToGlobal(at), button, held, modifiers);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// The edit is painted before each press and move, as on a screen: where QLineEdit finds a
+// position under the pointer depends on how far it scrolled its text at the last paint.
+int pixelOf(const QLineEdit& edit, double fraction) {
+    return static_cast<int>(fraction * QFontMetrics(edit.font()).horizontalAdvance(edit.displayText()));
+}
+
+void send(QLineEdit& widget, const Mouse& fractions) {
+    const Mouse m{fractions.kind, static_cast<double>(pixelOf(widget, fractions.x)),
+                  static_cast<double>(pixelOf(widget, fractions.toX))};
+    const auto press = [&](double x, Qt::KeyboardModifiers modifiers) {
+        widget.repaint();
+        sendMouse(widget, QEvent::MouseButtonPress, x, Qt::LeftButton, modifiers);
+    };
+    const auto release = [&](double x) { sendMouse(widget, QEvent::MouseButtonRelease, x, Qt::NoButton, Qt::NoModifier); };
+    press(m.x, m.kind == Mouse::ShiftClick ? Qt::ShiftModifier : Qt::NoModifier);
+    if (m.kind == Mouse::Drag) {
+        widget.repaint();
+        sendMouse(widget, QEvent::MouseMove, m.toX, Qt::LeftButton, Qt::NoModifier);
+        release(m.toX);
+        return;
+    }
+    release(m.x);
+    if (m.kind == Mouse::DoubleClick || m.kind == Mouse::TripleClick) {
+        sendMouse(widget, QEvent::MouseButtonDblClick, m.x, Qt::LeftButton, Qt::NoModifier);
+        release(m.x);
+    }
+    if (m.kind == Mouse::TripleClick) {
+        press(m.x, Qt::NoModifier);
+        release(m.x);
+    }
+}
 
 void send(QWidget& widget, const Key& k) {
     for (int i = 0; i < k.times; ++i)
@@ -393,12 +501,8 @@ void send(QWidget& widget, const InputMethod& i) {
     QApplication::sendEvent(&widget, &committed);
 }
 
-// Positions a screen reader asks for are whole characters of the text.
 void send(QLineEdit& edit, const Accessible& a, const QString& text) {
-    const auto at = [&](double fraction) {
-        int position = static_cast<int>(fraction * static_cast<double>(text.size()));
-        return splits(text, position) ? position + 1 : position;
-    };
+    const auto at = [&](double fraction) { return wholeCharacterAt(text, fraction); };
     QAccessibleTextInterface* reader = QAccessible::queryAccessibleInterface(&edit)->textInterface();
     // An empty selection is asked for as a caret: a stock edit's empty selection keeps
     // the undo step open, which the field's undo history does not promise.
@@ -475,7 +579,8 @@ public:
         host_.resize(300, 80);
         field_ = new LongTextEdit(&host_);
         reference_ = new Reference(&host_);
-        reference_->move(0, 40);
+        field_->setGeometry(0, 0, editWidth, 30);
+        reference_->setGeometry(0, 40, editWidth, 30);
         for (QLineEdit* edit : {static_cast<QLineEdit*>(field_), static_cast<QLineEdit*>(reference_)}) {
             edit->setEchoMode(c.masked ? QLineEdit::Password : QLineEdit::Normal);
             edit->setMaxLength(std::numeric_limits<int>::max());
@@ -487,6 +592,7 @@ public:
         readAsUtf8_ = asUtf8(c.bytes).has_value();
         reference_->setText(readText(c.bytes));
         host_.show();
+        noteWhetherTheWindowCoversTheText();
     }
 
     ~Run() {
@@ -520,6 +626,10 @@ private:
         }
         if (field_->text().size() != reference_->text().size())
             historyShared_ = false; // an edit now may go straight into the bytes
+        if (const auto* edit = std::get_if<AccessibleEdit>(&op))
+            return editedByAScreenReader(*edit);
+        if (const auto* mouse = std::get_if<Mouse>(&op))
+            return clicked(*mouse);
         const bool undoing = isUndo(op);
         if (undoing && !historyShared_)
             return undoOnTheFieldOnly(op);
@@ -543,7 +653,136 @@ private:
             return QStringLiteral("clipboard: reference %1, field %2").arg(shortText(referenceClipboard), shortText(fieldClipboard));
         if (field_->text().size() != reference_->text().size())
             historyShared_ = false;
+        noteWhetherTheWindowCoversTheText();
         return compare(whole);
+    }
+
+    // A stock edit's accessible interface edits through setText(), which puts the caret at
+    // the text's end and clears the undo history. The rules here: the text is the stock
+    // edit's; the caret stands just after what the edit inserted, nothing selected, as
+    // after typing or a paste there; an edit that changes the text leaves nothing to
+    // undo, as in the stock edit, while one that changes nothing (an empty insertion or
+    // deletion, a text replaced by itself) may leave the field's history as it was.
+    std::optional<QString> editedByAScreenReader(const AccessibleEdit& e) {
+        const QString before = reference_->text();
+        send(*reference_, e, before);
+        send(*field_, e, before);
+        if (reference_->text() == before)
+            historyShared_ = false;
+        reference_->setCursorPosition(wholeCharacterAt(before, e.from) + static_cast<int>(e.text.size()));
+        noteWhetherTheWindowCoversTheText();
+        return compare(true);
+    }
+
+    // Where the field shows the whole text, it scrolls it as the stock edit does, and a
+    // click must find the same place. In a longer text the window scrolls otherwise: the
+    // field alone is clicked, and it must keep whole characters, keep the anchor a
+    // Shift+click extends from, select the whole word a double-click is on and the whole
+    // text on a triple-click; the reference then takes the field's caret and selection.
+    std::optional<QString> clicked(const Mouse& m) {
+        const int pressedX = pixelOf(*field_, m.x);
+        const bool isTripleClick = m.kind == Mouse::TripleClick || pressesAtTheDoubleClick(pressedX);
+        if (sameScroll_) {
+            send(*reference_, m);
+            send(*field_, m);
+            noteDoubleClick(m, pressedX);
+            if (m.kind == Mouse::DoubleClick && !isTripleClick)
+                if (auto wrongRule = wordRuleDiffersFromTheStockEdit())
+                    return wrongRule;
+            noteWhetherTheWindowCoversTheText();
+            return compare(true);
+        }
+        const QString& text = reference_->text();
+        const Seen before = seenIn(*field_);
+        const int anchorBefore = !before.selection ? before.cursor
+                                 : before.cursor == before.selection->first ? before.selection->second
+                                                                            : before.selection->first;
+        std::optional<int> pressedAt;
+        if (m.kind == Mouse::DoubleClick) {
+            send(*field_, Mouse{Mouse::Click, m.x});
+            pressedAt = static_cast<int>(field_->cursorCharacter());
+            sendMouse(*field_, QEvent::MouseButtonDblClick, pressedX, Qt::LeftButton, Qt::NoModifier);
+            sendMouse(*field_, QEvent::MouseButtonRelease, pressedX, Qt::NoButton, Qt::NoModifier);
+        } else {
+            send(*field_, m);
+        }
+        noteDoubleClick(m, pressedX);
+        const Seen seen = seenIn(*field_);
+        if (seen.text != text)
+            return QStringLiteral("the click changed the text to %1%2").arg(shortText(seen.text), firstDifference(text, seen.text));
+        const int from = seen.selection ? seen.selection->first : seen.cursor;
+        const int to = seen.selection ? seen.selection->second : seen.cursor;
+        if (splits(text, seen.cursor) || splits(text, from) || splits(text, to))
+            return QStringLiteral("half a character: %1").arg(describe(seen));
+        const auto expect = [&](int anchor, int cursor) -> std::optional<QString> {
+            const bool right = anchor == cursor ? !seen.selection && seen.cursor == cursor
+                                                : seen.selection == std::pair(std::min(anchor, cursor), std::max(anchor, cursor)) &&
+                                                      seen.cursor == cursor;
+            if (right)
+                return std::nullopt;
+            return QStringLiteral("expected caret %1 with the anchor at %2; field %3").arg(cursor).arg(anchor).arg(describe(seen));
+        };
+        std::optional<QString> wrong;
+        if (isTripleClick && m.kind != Mouse::DoubleClick && m.kind != Mouse::Drag)
+            wrong = expect(0, static_cast<int>(text.size()));
+        else if (isTripleClick)
+            ; // a triple-click selected the whole text, which the double-click or drag then changed
+        else if (m.kind == Mouse::Click)
+            wrong = expect(seen.cursor, seen.cursor);
+        else if (m.kind == Mouse::ShiftClick)
+            wrong = expect(anchorBefore, seen.cursor);
+        else if (pressedAt) {
+            const auto [wordFrom, wordTo] = wordAt(*reference_, *pressedAt);
+            wrong = expect(wordFrom, wordTo);
+        }
+        if (wrong)
+            return wrong;
+        if (seen.selection)
+            reference_->setSelection(seen.cursor == from ? to : from, seen.cursor == from ? from - to : to - from);
+        else
+            reference_->setCursorPosition(seen.cursor);
+        return compare(true);
+    }
+
+    // QLineEdit takes a press near where it was last double-clicked for a triple-click
+    // until its time runs out, which it cannot while no events are processed, as here.
+    bool pressesAtTheDoubleClick(int x) const {
+        return doubleClickedAt_ && std::abs(x - *doubleClickedAt_) < QApplication::startDragDistance();
+    }
+    void noteDoubleClick(const Mouse& m, int x) {
+        if (m.kind == Mouse::DoubleClick || m.kind == Mouse::TripleClick)
+            doubleClickedAt_ = x;
+    }
+
+    void noteWhetherTheWindowCoversTheText() {
+        if (field_->charactersBeforeWindow() != 0 || field_->text().size() != reference_->text().size())
+            sameScroll_ = false;
+    }
+
+    // The word rule the long-text case is held to is the stock edit's own.
+    std::optional<QString> wordRuleDiffersFromTheStockEdit() {
+        if (!reference_->hasSelectedText())
+            return std::nullopt;
+        const int cursor = reference_->cursorPosition();
+        const std::pair selected(reference_->selectionStart(), reference_->selectionEnd());
+        for (int at = selected.first; at <= selected.second; ++at)
+            if (wordAt(*reference_, at) == selected && cursor == selected.second)
+                return std::nullopt;
+        return QStringLiteral("the test's word rule finds no position that selects %1-%2").arg(selected.first).arg(selected.second);
+    }
+
+    // The word a stock edit selects on a double-click at `position`: from the start of
+    // the word that holds the next character to that word's end, less trailing spaces,
+    // found by the layout's word rule over what the edit shows.
+    static std::pair<int, int> wordAt(const QLineEdit& edit, int position) {
+        const QString text = edit.text();
+        QTextLayout layout(edit.displayText());
+        const int next = std::min(position + 1, static_cast<int>(text.size()));
+        const int from = layout.previousCursorPosition(next, QTextLayout::SkipWords);
+        int to = layout.nextCursorPosition(from, QTextLayout::SkipWords);
+        while (to > position && text.at(to - 1).isSpace())
+            --to;
+        return {from, to};
     }
 
     static bool isUndo(const Op& op) {
@@ -656,6 +895,8 @@ private:
     bool historyShared_ = true;
     bool leftOriginal_ = false; // the text has held a character its encoding lacks
     bool bigClipboard_ = false;
+    bool sameScroll_ = true; // the field has shown the whole text all along
+    std::optional<int> doubleClickedAt_;
 };
 
 std::optional<QString> play(const Case& c) {
@@ -765,6 +1006,10 @@ void LongTextDifferentialTest::sameAsAStockEdit() {
     } else {
         for (std::uint64_t seed = 1; seed <= 160; ++seed)
             seeds.push_back(seed);
+        // Random seeds that once found a difference: a double-click after the text had
+        // shrunk to fit the window, where the word under the pointer is not the caret's;
+        // a double-click whose first press was a triple-click, which left the caret at the end.
+        seeds.insert(seeds.end(), {2091326543, 3868030703});
     }
     for (const std::uint64_t seed : seeds)
         if (const auto failure = failureOfSeed(seed))

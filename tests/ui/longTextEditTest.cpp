@@ -98,6 +98,9 @@ private Q_SLOTS:
     void wordsAcrossTheWindow_data();
     void wordsAcrossTheWindow();
     void keyboardContextMenu();
+    void clicksOnALongWord_data();
+    void clicksOnALongWord();
+    void doubleClickAfterADoubleClick();
     void halfCharacters_data();
     void halfCharacters();
     void accessibleCaretKeepsUndo();
@@ -616,6 +619,70 @@ void LongTextEditTest::wordsAcrossTheWindow() {
     QCOMPARE(bytesOf(field.bytes()).size(), saved.size());
     QVERIFY(bytesOf(field.bytes()) == saved);
     QCOMPARE(field.cursorByte(), std::size_t(cursor));
+}
+
+void LongTextEditTest::clicksOnALongWord_data() {
+    QTest::addColumn<bool>("masked");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QByteArray>("saved"); // after typing z over the selection
+    // A stock edit selects the whole word on a double-click (a masked text is one word),
+    // and the whole text on a triple-click.
+    QTest::newRow("plain: double-click") << false << 2 << QByteArray("x z y");
+    QTest::newRow("plain: triple-click") << false << 3 << QByteArray("z");
+    QTest::newRow("masked: double-click") << true << 2 << QByteArray("z");
+    QTest::newRow("masked: triple-click") << true << 3 << QByteArray("z");
+}
+
+void LongTextEditTest::clicksOnALongWord() {
+    QFETCH(bool, masked);
+    QFETCH(int, clicks);
+    QFETCH(QByteArray, saved);
+    LongTextEdit field;
+    field.setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    field.resize(200, 30);
+    field.setBytes(("x " + QByteArray(8191, 'w') + " y").toStdString());
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+    QTest::keyClick(&field, Qt::Key_Home);
+    field.repaint();
+    const QPointF inTheWord(40, 15);
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent event(type, inTheWord, field.mapToGlobal(inTheWord), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&field, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    if (clicks == 3) {
+        send(QEvent::MouseButtonPress, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+    }
+    QTest::keyClicks(&field, QStringLiteral("z"));
+    QCOMPARE(bytesOf(field.bytes()), saved);
+}
+
+// The second double-click's first press is a triple-click, which selects all and puts the
+// caret at the end; the word is still the one under the pointer, as in a stock edit.
+void LongTextEditTest::doubleClickAfterADoubleClick() {
+    LongTextEdit field;
+    field.resize(200, 30);
+    field.setBytes("aa ");
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+    field.repaint();
+    const auto doubleClick = [&](qreal x) {
+        const QPointF at(x, 15);
+        for (const auto& [type, held] : {std::pair(QEvent::MouseButtonPress, Qt::LeftButton), std::pair(QEvent::MouseButtonRelease, Qt::NoButton),
+                                         std::pair(QEvent::MouseButtonDblClick, Qt::LeftButton), std::pair(QEvent::MouseButtonRelease, Qt::NoButton)}) {
+            QMouseEvent event(type, at, field.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(&field, &event);
+        }
+    };
+    doubleClick(5);
+    doubleClick(8);
+    QCOMPARE(field.selectedText(), QStringLiteral("aa"));
+    QCOMPARE(field.cursorPosition(), 2);
 }
 
 namespace {
