@@ -37,6 +37,24 @@ bool readsAsOtherCharacters(std::string_view windows1252) {
            std::ranges::any_of(windows1252, [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; });
 }
 
+// The Windows-1252 bytes of a UTF-8 text, if the code page has every character of it;
+// piece by piece, so that a long text is never held whole as UTF-16.
+std::optional<std::string> asWindows1252(std::string_view utf8) {
+    constexpr std::size_t piece = 64 * 1024;
+    std::string whole;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t next =
+            utf8.size() - at <= piece ? utf8.size() : characterStart(utf8, at + piece, TextEncoding::Utf8);
+        std::optional<std::string> part =
+            encode(decode(utf8.substr(at, next - at), TextEncoding::Utf8), TextEncoding::Windows1252);
+        if (!part)
+            return std::nullopt;
+        whole += *part;
+        at = next;
+    }
+    return whole;
+}
+
 // Whether QLineEdit types the key's text, decided as QLineEdit decides it: a character
 // beyond the BMP is typed too, though its first half alone is not printable.
 bool typesText(const QKeyEvent& event) {
@@ -109,6 +127,7 @@ void LongTextEdit::showInPlace(const std::string& bytes) {
 
 void LongTextEdit::showNewText() {
     encoding_ = encodingOf(held());
+    readIn_ = encoding_;
     farAnchor_.reset();
     characterIndex_.forget();
     showWindowAround(held().size(), std::nullopt, Window::New);
@@ -159,9 +178,40 @@ std::string& LongTextEdit::owned() {
 
 const std::string& LongTextEdit::bytes() {
     commitWindow();
-    if (edited_ && encoding_ == TextEncoding::Windows1252 && readsAsOtherCharacters(held()))
-        becomeUtf8();
+    if (edited_)
+        settleEncoding();
     return held();
+}
+
+// An edited text is saved in the encoding it was read in wherever those bytes read back
+// as the same characters, and as UTF-8 elsewhere; the field may have turned it UTF-8 for a
+// character the code page lacks that is gone again.
+void LongTextEdit::settleEncoding() {
+    if (encoding_ == TextEncoding::Windows1252 && readsAsOtherCharacters(held()))
+        becomeUtf8();
+    else if (encoding_ == TextEncoding::Utf8 && readIn_ == TextEncoding::Windows1252)
+        returnToWindows1252();
+}
+
+// Every Windows-1252 character is one byte there and one UTF-16 unit here, so a byte
+// offset there is the number of UTF-16 units before it here.
+void LongTextEdit::returnToWindows1252() {
+    std::optional<std::string> whole = asWindows1252(held());
+    if (!whole || readsAsOtherCharacters(*whole))
+        return;
+    const std::string_view all = held();
+    const auto windows1252Offset = [&](std::size_t byte) {
+        return static_cast<std::size_t>(decodedLength(all.substr(0, byte), TextEncoding::Utf8));
+    };
+    const std::size_t begin = windows1252Offset(begin_), end = windows1252Offset(end_);
+    if (farAnchor_)
+        farAnchor_ = windows1252Offset(*farAnchor_);
+    inPlace_ = nullptr;
+    own_ = std::move(*whole);
+    characterIndex_.forget();
+    begin_ = begin;
+    end_ = end;
+    encoding_ = TextEncoding::Windows1252;
 }
 
 // Windows-1252 bytes that are valid UTF-8 would read back as other characters.

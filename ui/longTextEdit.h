@@ -126,7 +126,9 @@ private:
     void mendUndoneState();
     void stepThroughHistory(void (QLineEdit::*step)());
     void selectWholeCharacterToDelete(const QKeyEvent& event);
+    void settleEncoding();
     void becomeUtf8();
+    void returnToWindows1252();
     // The field's own copy becomes the given UTF-8 text, its window the given byte range.
     void takeAsUtf8(std::string whole, std::size_t begin, std::size_t end);
     void onTextChanged();
@@ -150,6 +152,7 @@ private:
     std::string own_;
     const std::string* inPlace_ = nullptr; // the bytes, when read in place
     TextEncoding encoding_ = TextEncoding::Utf8;
+    TextEncoding readIn_ = TextEncoding::Utf8; // the encoding the text was shown in
     std::size_t begin_ = 0, end_ = 0; // the window's bytes
     QString windowText_;              // the window as it was decoded
     std::optional<std::size_t> farAnchor_; // a selection's anchor outside the window

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void pastingALongText();
     void undoWithinTheWindow();
     void redoDropsAWholeSelection();
+    void codePageComesBack_data();
+    void codePageComesBack();
     void shortTextsAreWhole();
     void setTextReplacesTheWholeText();
     void bytesReadInPlace();
@@ -421,6 +423,28 @@ void LongTextEditTest::redoDropsAWholeSelection() {
     QTest::keyClick(&field, Qt::Key_Left, shift);
     const std::size_t caret = field.cursorByte();
     QCOMPARE(field.anchorByte(), std::optional(caret + 1));
+}
+
+// A text read as Windows-1252 is saved so again once the character the code page lacks
+// is gone, though the field held it as UTF-8 meanwhile: those bytes read back as the
+// same characters.
+void LongTextEditTest::codePageComesBack_data() {
+    QTest::addColumn<QByteArray>("original");
+    QTest::newRow("a short name") << QByteArray("Ren\xe9");
+    QTest::newRow("a long name") << longText(true);
+}
+
+void LongTextEditTest::codePageComesBack() {
+    QFETCH(QByteArray, original);
+    LongTextEdit field;
+    field.setBytes(original.toStdString());
+    QTest::keyClick(&field, Qt::Key_End);
+    vantor::testing::type(field, QStringLiteral("\u0151"));
+    QVERIFY(bytesOf(field.bytes()).endsWith("\xc5\x91"));
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    QVERIFY(bytesOf(field.bytes()) == original);
+    vantor::testing::type(field, QStringLiteral("\u00e9"));
+    QVERIFY(bytesOf(field.bytes()) == original + "\xe9");
 }
 
 void LongTextEditTest::accessibleText() {
