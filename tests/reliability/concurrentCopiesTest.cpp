@@ -299,6 +299,34 @@ std::string loadingCopy(const std::string& path, int stop) {
     }
 }
 
+// What the two saving copies and the loading one report of a round in which the saving
+// copies each save their users while the loading one loads until both are done.
+struct SavingRound {
+    std::string first, second, loader;
+};
+
+SavingRound saveWhileLoading(const std::string& path, std::chrono::milliseconds pause,
+                             bool namedTemporaries) {
+    int stop[2];
+    if (::pipe(stop) != 0)
+        return {"", "", "no pipe to stop the loading copy"};
+    ChildProcess loader([&] {
+        ::close(stop[1]);
+        return loadingCopy(path, stop[0]);
+    });
+    ::close(stop[0]);
+    if (!loader.waitForSignal())
+        return {"", "", "the loading copy did not start"};
+    ChildProcess first([&] { return savingCopy(path, firstCopysUsers, pause, namedTemporaries); });
+    ChildProcess second([&] { return savingCopy(path, secondCopysUsers, pause, namedTemporaries); });
+    SavingRound round;
+    round.first = first.join();
+    round.second = second.join();
+    ::close(stop[1]);
+    round.loader = loader.join();
+    return round;
+}
+
 } // namespace
 
 class ConcurrentCopiesTest : public QObject {
@@ -328,25 +356,12 @@ void ConcurrentCopiesTest::everyLoadSeesOneWholeProfile() {
     const std::string path = top + "/Users.txt";
     initialUser.SaveToFile(path);
 
-    int stop[2];
-    QVERIFY(::pipe(stop) == 0);
-    ChildProcess loader([&] {
-        ::close(stop[1]);
-        return loadingCopy(path, stop[0]);
-    });
-    ::close(stop[0]);
-    QVERIFY(loader.waitForSignal());
-    ChildProcess first([&] { return savingCopy(path, firstCopysUsers); });
-    ChildProcess second([&] { return savingCopy(path, secondCopysUsers); });
-    const std::string firstReport = first.join();
-    const std::string secondReport = second.join();
-    ::close(stop[1]);
-    const std::string loaderReport = loader.join();
+    const SavingRound round = saveWhileLoading(path, pauseBetweenSaves, false);
 
-    QCOMPARE(firstReport, std::string());
-    QCOMPARE(secondReport, std::string());
-    QVERIFY2(loaderReport.starts_with(allLoadsWhole), loaderReport.c_str());
-    qInfo("%s", loaderReport.c_str());
+    QCOMPARE(round.first, std::string());
+    QCOMPARE(round.second, std::string());
+    QVERIFY2(round.loader.starts_with(allLoadsWhole), round.loader.c_str());
+    qInfo("%s", round.loader.c_str());
     TUser last;
     last.LoadFromFile(path);
     QVERIFY(last == firstCopysUsers[1] || last == secondCopysUsers[1]);
@@ -361,31 +376,15 @@ void ConcurrentCopiesTest::turnsHoldWhileAnotherAccountReadLocks() {
     if (!profile.otherAccount().made())
         QSKIP(profile.otherAccount().why().c_str());
     QVERIFY(profile.locking());
-    const std::string& path = profile.path();
-
-    int stop[2];
-    QVERIFY(::pipe(stop) == 0);
-    ChildProcess loader([&] {
-        ::close(stop[1]);
-        return loadingCopy(path, stop[0]);
-    });
-    ::close(stop[0]);
-    QVERIFY(loader.waitForSignal());
     // Back to back, with named temporary files, so that one copy's new file often waits
     // under its temporary name while the other copy begins.
-    constexpr std::chrono::milliseconds noPause{0};
-    ChildProcess first([&] { return savingCopy(path, firstCopysUsers, noPause, true); });
-    ChildProcess second([&] { return savingCopy(path, secondCopysUsers, noPause, true); });
-    const std::string firstReport = first.join();
-    const std::string secondReport = second.join();
-    ::close(stop[1]);
-    const std::string loaderReport = loader.join();
+    const SavingRound round = saveWhileLoading(profile.path(), std::chrono::milliseconds{0}, true);
     const std::string lockerReport = profile.stopLocking();
 
-    qInfo("%s; %s", lockerReport.c_str(), loaderReport.c_str());
-    QCOMPARE(firstReport, std::string());
-    QCOMPARE(secondReport, std::string());
-    QVERIFY2(loaderReport.starts_with(allLoadsWhole), loaderReport.c_str());
+    qInfo("%s; %s", lockerReport.c_str(), round.loader.c_str());
+    QCOMPARE(round.first, std::string());
+    QCOMPARE(round.second, std::string());
+    QVERIFY2(round.loader.starts_with(allLoadsWhole), round.loader.c_str());
     QVERIFY2(lockerReport.starts_with("read-locked"), lockerReport.c_str());
     QCOMPARE(vantor::test::directoryEntries(profile.folder()), std::vector<std::string>{"Users.txt"});
 }
