@@ -64,6 +64,8 @@ private Q_SLOTS:
     void keepsAccessControlList();
     void grantsNoMoreWhereListCannotBeCopied();
     void folderDefaultsGrantNothingTheOldFileDidNot();
+    void turnsNeverTakenInAFolderAnotherAccountMade_data();
+    void turnsNeverTakenInAFolderAnotherAccountMade();
 
 private:
     std::string path(const std::string& name) const { return dir_->path().toStdString() + "/" + name; }
@@ -227,6 +229,49 @@ void OtherAccountsTest::folderDefaultsGrantNothingTheOldFileDidNot() {
     QCOMPARE(fileBytes(profile), victimBytes);
     QVERIFY(!mayRead(other, profile));
     QCOMPARE(aclTool("getfacl -cn", profile), std::optional<std::string>("user::rw-\ngroup::---\nother::---\n\n"));
+}
+
+// A user whose session gives no runtime folder takes turns in /tmp/vantor-<uid>; another
+// account that made that name first, as a folder of its own or a link to one, gets no
+// lock file of the user's there, and the user's save is refused rather than left to
+// take turns where that account could hold them up.
+void OtherAccountsTest::turnsNeverTakenInAFolderAnotherAccountMade_data() {
+    QTest::addColumn<bool>("asLink");
+    QTest::newRow("a folder of the other account's") << false;
+    QTest::newRow("a link to a folder of the other account's") << true;
+}
+
+void OtherAccountsTest::turnsNeverTakenInAFolderAnotherAccountMade() {
+    QFETCH(bool, asLink);
+    ThrowawayAccount user;
+    if (!user.made())
+        QSKIP(user.why().c_str());
+    ThrowawayAccount other;
+    if (!other.made())
+        QSKIP(other.why().c_str());
+    const std::string folder = dir_->path().toStdString();
+    QVERIFY(::chown(folder.c_str(), user.uid(), user.gid()) == 0);
+    const std::string profile = folder + "/Users.txt";
+    const std::string squatted = "/tmp/vantor-" + std::to_string(user.uid());
+    const std::string othersFolder = folder + "-others";
+    const std::string made = asLink ? othersFolder : squatted;
+    QVERIFY(::mkdir(made.c_str(), 0777) == 0 && ::chmod(made.c_str(), 0777) == 0);
+    QVERIFY(::chown(made.c_str(), other.uid(), other.gid()) == 0);
+    if (asLink)
+        QVERIFY(::symlink(othersFolder.c_str(), squatted.c_str()) == 0 &&
+                ::lchown(squatted.c_str(), other.uid(), other.gid()) == 0);
+
+    const int code = vantor::test::runInChildAs(user.uid(), user.gid(), [&] {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        return save(profile);
+    });
+    const std::vector<std::string> left = vantor::test::directoryEntries(made);
+    ::unlink(squatted.c_str());
+    ::rmdir(made.c_str());
+
+    QCOMPARE(code, ioCode::accessDenied);
+    QCOMPARE(left, std::vector<std::string>());
+    QCOMPARE(statusOf(profile).st_ino, ino_t(0));
 }
 
 QTEST_APPLESS_MAIN(OtherAccountsTest)
