@@ -655,14 +655,31 @@ void LongTextEdit::mousePressEvent(QMouseEvent* event) {
             farAnchor_.reset();
         commitWindow();
         pressedByte_ = byteAt(cursorPositionAt(event->position().toPoint()));
+        const bool tripleClick = isTripleClick(*event);
         const int before = cursorPosition();
         QLineEdit::mousePressEvent(event);
         keepWholeCharacters(before);
-        // A press never leaves all of a longer window selected but as a triple-click,
-        // which selects all QLineEdit holds: here the whole text.
-        if (event->button() == Qt::LeftButton && !coversWholeText() && !selectionLeavesWindow() &&
-            selectionStart() == 0 && selectedText().size() == text().size())
+        // QLineEdit selected all it holds; the triple-click selects the whole text.
+        if (tripleClick && !coversWholeText() && !selectionLeavesWindow() && selectionStart() == 0 &&
+            selectedText().size() == text().size())
             selectWholeText();
+    });
+}
+
+// A press near the last double-click while its time runs is a triple-click, as QLineEdit
+// tells one. Seen only from the selection it leaves, a Shift+click from the window's end
+// to its start would be one too.
+bool LongTextEdit::isTripleClick(const QMouseEvent& event) const {
+    return event.button() != Qt::RightButton && tripleClickTime_.isActive() &&
+           (event.position().toPoint() - doubleClickedAt_).manhattanLength() < QApplication::startDragDistance();
+}
+
+void LongTextEdit::timerEvent(QTimerEvent* event) {
+    guarded([&] {
+        if (event->timerId() == tripleClickTime_.timerId())
+            tripleClickTime_.stop();
+        else
+            QLineEdit::timerEvent(event);
     });
 }
 
@@ -673,6 +690,8 @@ void LongTextEdit::mouseDoubleClickEvent(QMouseEvent* event) {
         QLineEdit::mouseDoubleClickEvent(event);
         if (event->button() != Qt::LeftButton)
             return;
+        tripleClickTime_.start(QApplication::doubleClickInterval(), this);
+        doubleClickedAt_ = event->position().toPoint();
         commitWindow();
         selectWholeWordAt(characterStart(held(), std::min(pressedByte_, held().size()), encoding_));
     });

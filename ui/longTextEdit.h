@@ -39,6 +39,7 @@
 #include "characterIndex.h"
 #include "textEncoding.h"
 
+#include <QBasicTimer>
 #include <QLineEdit>
 
 #include <optional>
@@ -110,6 +111,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     const std::string& held() const { return inPlace_ ? *inPlace_ : own_; }
@@ -121,6 +123,7 @@ private:
     std::size_t wordBoundary(bool forward);
     std::size_t wordBoundaryFrom(std::size_t at, bool forward);
     void selectWholeWordAt(std::size_t clicked);
+    bool isTripleClick(const QMouseEvent& event) const;
     void keepWholeCharacters(int cursorBefore);
     void endSelectionBeyondWindow(const QKeyEvent& event);
     void mendUndoneState();
@@ -157,6 +160,8 @@ private:
     QString windowText_;              // the window as it was decoded
     std::optional<std::size_t> farAnchor_; // a selection's anchor outside the window
     std::size_t pressedByte_ = 0;          // where the last press was
+    QBasicTimer tripleClickTime_;          // runs from a double-click at doubleClickedAt_
+    QPoint doubleClickedAt_;
     bool moving_ = false;   // the window is being replaced
     bool unheardMove_ = false; // ... and screen readers are not told of it as an edit
     bool userEdit_ = false; // the change under way is an edit at the cursor

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void clicksOnALongWord_data();
     void clicksOnALongWord();
     void doubleClickAfterADoubleClick();
+    void shiftClickAcrossAWholeWindow();
     void halfCharacters_data();
     void halfCharacters();
     void accessibleCaretKeepsUndo();
@@ -707,6 +708,28 @@ void LongTextEditTest::doubleClickAfterADoubleClick() {
     doubleClick(8);
     QCOMPARE(field.selectedText(), QStringLiteral("aa"));
     QCOMPARE(field.cursorPosition(), 2);
+}
+
+// In a field wide enough to show the whole window, a Shift+click on its first character
+// selects the window, as a stock edit selects from the caret to the character clicked:
+// only a press that follows a double-click selects the whole text.
+void LongTextEditTest::shiftClickAcrossAWholeWindow() {
+    LongTextEdit field;
+    field.resize(1 << 17, 30);
+    const QByteArray text = QByteArray(4096, 'w') + " abcdefg";
+    field.setBytes(text.toStdString());
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+    field.repaint();
+    const qsizetype windowStart = field.charactersBeforeWindow();
+    QVERIFY2(windowStart > 0, "the window starts within the text");
+    const QPointF start(1, 15);
+    for (const auto& [type, held] : {std::pair(QEvent::MouseButtonPress, Qt::LeftButton), std::pair(QEvent::MouseButtonRelease, Qt::NoButton)}) {
+        QMouseEvent event(type, start, field.mapToGlobal(start), Qt::LeftButton, held, shift);
+        QApplication::sendEvent(&field, &event);
+    }
+    QCOMPARE(field.anchorByte(), std::optional<std::size_t>(text.size()));
+    QCOMPARE(field.cursorByte(), std::size_t(windowStart));
 }
 
 namespace {
