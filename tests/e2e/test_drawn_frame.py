@@ -7,7 +7,9 @@ and a release, or a double click, over its title bar, borders and boxes must end
 way in both: how far the dialog moved, the frame's size around the client area, where the
 caption sits, and whether the dialog closed or was minimised.
 
-Left out of the gestures: Qt's maximise box, which the drawn frame leaves out on purpose.
+Left out of the gestures: Qt's maximise box, which the drawn frame leaves out on purpose,
+and a right press on the title bar, where Qt's frame asks GNOME for its window menu, which
+the drawn frame does not (GNOME's Alt+Space shows it for either).
 A press on the edges of Qt's frame starts a resize, which leaves a fixed-size dialog as it
 is, but weston moves it when the resize starts at the top or the left edge; the drawn
 frame's edges do nothing, so there it must end as Qt's would if weston left the dialog
@@ -46,11 +48,11 @@ MINIMISE_BOX = driver.Rect(CLOSE_BOX.left - 46, 6, 19, 19)
 RESIZE_FROM_TOP_LEFT = 4
 FIXED_SEEDS = range(1, 17)
 # Where presses go, in the frame's coordinates: the boxes with a few pixels round them, so
-# that their edges are tried too, the title bar, and the borders.
+# that their edges are tried too, as often as the rest, the title bar and the borders.
+BOX_AREAS = [driver.Rect(box.left - 3, box.top - 3, box.width + 6, box.height + 6)
+             for box in (CLOSE_BOX, MINIMISE_BOX)]
 PRESS_AREAS = [
-    driver.Rect(CLOSE_BOX.left - 3, CLOSE_BOX.top - 3, CLOSE_BOX.width + 6, CLOSE_BOX.height + 6),
-    driver.Rect(MINIMISE_BOX.left - 3, MINIMISE_BOX.top - 3, MINIMISE_BOX.width + 6,
-                MINIMISE_BOX.height + 6),
+    *BOX_AREAS, *BOX_AREAS,
     driver.Rect(0, 0, OUTER.width, TITLE),
     driver.Rect(0, 0, OUTER.width, 6),  # the top border and below it
     driver.Rect(0, TITLE, BORDER, CLIENT[1] + BORDER),
@@ -73,12 +75,24 @@ def settings_seeds():
 
 
 def press_point(rng, areas=PRESS_AREAS):
-    """A random point of the areas in the frame that is not on Qt's maximise box."""
+    """A random point of the areas in the frame that is not on Qt's maximise box; in a
+    box's area, as often as not within 3 px of one of the box's edges."""
     while True:
         area = rng.choice(areas)
         x, y = rng.randrange(area.left, area.right), rng.randrange(area.top, area.bottom)
+        if area in BOX_AREAS and rng.random() < 0.5:
+            x, y = near_an_edge(rng, area, x, y)
         if not MAXIMISE_BOX.contains(x, y) and OUTER.contains(x, y):
             return x, y
+
+
+def near_an_edge(rng, area, x, y):
+    """The point moved across or down to within 3 px of an edge of the box in the area."""
+    if rng.random() < 0.5:
+        edge = rng.choice((area.left + 3, area.right - 3))
+        return rng.randrange(edge - 3, edge + 3), y
+    edge = rng.choice((area.top + 3, area.bottom - 3))
+    return x, rng.randrange(edge - 3, edge + 3)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -95,11 +109,13 @@ class Gesture:
         rng = random.Random(seed)
         press = press_point(rng)
         button = rng.choice((1, 1, 1, 1, 1, 1, 2, 3))
+        if button == 3 and press[1] < TITLE:
+            button = 2
         if rng.random() < 0.15:
             return cls(seed, press, button, (), True)
         moves, last = [], press
-        for _ in range(rng.randrange(4)):
-            hop = press_point(rng, PRESS_AREAS[:2])  # onto a box, or off one
+        for _ in range(rng.choice((0, 0, 1, 2, 3))):
+            hop = press_point(rng, BOX_AREAS)  # onto a box, or off one
             if rng.random() < 0.3 and within_travel(press, hop):
                 last = hop
             else:

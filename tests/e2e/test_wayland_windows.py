@@ -6,8 +6,9 @@ dialog in charge of the keys; nothing is counted while a dialog is open; once it
 closed, keys reach the name field again; moves over the small ellipse are counted exactly,
 the one that enters the window included; dialogs open where the compositor lets the
 program say; the window is as wide as designed, frame or client area as the compositor
-allows; the dialogs show no maximise box and cannot be maximised; and the program prints
-no warnings."""
+allows; the dialogs' controls sit where designed in their client area; where Qt would
+draw their frames, the dialogs show no maximise box and cannot be maximised, and their
+minimise box takes the main window along; and the program prints no warnings."""
 
 import tempfile
 import unittest
@@ -22,7 +23,7 @@ ENOUGH_GRAY = INFO.client_size[0] * INFO.client_size[1] // 9 // 2  # of every th
 # 3 px borders; the middle of the maximise box is 40 px left of the frame's right edge. The
 # dialogs' own frame has the same size.
 QT_FRAME_BORDER, QT_FRAME_TITLE = 3, 30
-QT_MAXIMISE_BOX_FROM_RIGHT = 40
+QT_MAXIMISE_BOX_FROM_RIGHT, QT_MINIMISE_BOX_FROM_RIGHT = 40, 63
 MAIN_MENU_BAR = 21  # about, with the fonts of these machines
 BARE_ROW = 312  # a row of the main window's client area that crosses no component
 
@@ -274,6 +275,18 @@ class OnACompositor(driver.OnWaylandSession):
         for name in ("Image1", "btOK"):
             self.assertEqual(drawn_over_gray(shot, dialog, INFO.rect(name)), INFO.rect(name), name)
         self.close_with_escape("Escape closes the dialog")
+        self.assert_quiet()
+
+    def test_the_dialogs_minimise_box_takes_the_main_window_along(self):
+        if not self.compositor.qt_draws_frames:
+            self.skipTest(f"{self.compositor.name} draws the frames")
+        dialog = dialog_client(self.open_info())
+        self.click_at((dialog.right + QT_FRAME_BORDER - QT_MINIMISE_BOX_FROM_RIGHT,
+                       dialog.top - QT_FRAME_TITLE // 2))
+        self.screenshot_where(
+            lambda shot: gray_pixels(shot) < ENOUGH_GRAY
+            and driver.client_origin_on_screen(shot, background=driver.WINDOW_GRAY) is None,
+            "the dialog and the main window are both minimised")
         self.assert_quiet()
 
     # Qt 6.4's frame draws a maximise box whatever the window's flags say, and maximises the
