@@ -15,8 +15,12 @@ is, but weston moves it when the resize starts at the top or the left edge; the 
 frame's edges do nothing, so there it must end as Qt's would if weston left the dialog
 alone.
 
-The seeds are fixed; VANTOR_FRAME_SEEDS=7,8,9 runs others, and a failure names the seed
-that replays it."""
+Clicks close by the boxes' edges, inside and out, which random gestures seldom reach, are
+compared in rounds on one dialog: the same clicks must close or minimise the dialog at the
+same click in both frames.
+
+The seeds are fixed; VANTOR_FRAME_SEEDS=7,8,9 runs other gestures, and a failure names the
+seed that replays it."""
 
 import argparse
 import dataclasses
@@ -47,6 +51,9 @@ MINIMISE_BOX = driver.Rect(CLOSE_BOX.left - 46, 6, 19, 19)
 # Qt's frame starts a resize from its top and left 4 px.
 RESIZE_FROM_TOP_LEFT = 4
 FIXED_SEEDS = range(1, 17)
+# Rounds of clicks round the boxes' edges, and how many clicks one dialog takes at most.
+EDGE_SEEDS = range(101, 107)
+CLICKS_A_ROUND = 6
 # Where presses go, in the frame's coordinates: the boxes with a few pixels round them, so
 # that their edges are tried too, as often as the rest, the title bar and the borders.
 BOX_AREAS = [driver.Rect(box.left - 3, box.top - 3, box.width + 6, box.height + 6)
@@ -93,6 +100,16 @@ def near_an_edge(rng, area, x, y):
         return rng.randrange(edge - 3, edge + 3), y
     edge = rng.choice((area.top + 3, area.bottom - 3))
     return x, rng.randrange(edge - 3, edge + 3)
+
+
+def click_by_a_box_edge(rng):
+    """A point within 3 px of an edge of the close or the minimise box, inside or out."""
+    box = rng.choice((CLOSE_BOX, MINIMISE_BOX))
+    if rng.random() < 0.5:
+        edge = rng.choice((box.left, box.right))
+        return rng.randrange(edge - 3, edge + 3), rng.randrange(box.top, box.bottom)
+    edge = rng.choice((box.top, box.bottom))
+    return rng.randrange(box.left, box.right), rng.randrange(edge - 3, edge + 3)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -270,6 +287,31 @@ class OnACompositor(driver.OnWaylandSession):
                     stock = Outcome(False, False, (0, 0), *before)
                 drawn, _ = self.outcome("drawn", gesture)
                 self.assertEqual(drawn, stock, f"{gesture}; replay with VANTOR_FRAME_SEEDS={seed}")
+
+    def clicks_until_one_acts(self, frame, clicks):
+        """Clicks the dialog in the frame at the points, one after the other, until one
+        closes or minimises it: how many it took and what happened, or None."""
+        dialog, client = self.started_dialog(frame)
+        origin = (client.left - BORDER, client.top - TITLE)
+        for number, point in enumerate(clicks, 1):
+            self.session.xdotool(*self.session.pointer_in_step(), "mousemove", origin[0] + point[0],
+                                 origin[1] + point[1], "click", 1, "mousemove", *driver.POINTER_HOME)
+            time.sleep(SETTLE)
+            if "closed" in dialog.lines:
+                return number, "closed"
+            if dialog_client(self.session.screenshot()) is None:
+                return number, "minimised"
+        dialog.alive()
+        dialog.end()
+        return None
+
+    def test_clicks_by_the_boxes_edges_end_as_on_qts_frame(self):
+        for seed in EDGE_SEEDS:
+            rng = random.Random(seed)
+            clicks = [click_by_a_box_edge(rng) for _ in range(CLICKS_A_ROUND)]
+            with self.subTest(seed=seed):
+                self.assertEqual(self.clicks_until_one_acts("drawn", clicks),
+                                 self.clicks_until_one_acts("stock", clicks), f"clicks at {clicks}")
 
     def test_a_press_on_the_edges_leaves_the_dialog_where_it_is(self):
         # A drag from each edge of the drawn frame, the topmost row included.
