@@ -1,6 +1,7 @@
 #include "modalForm.h"
 
 #include "controlBuilder.h"
+#include "drawnFrame.h"
 #include "framePlacement.h"
 #include "keys.h"
 #include "mainWindow.h"
@@ -16,7 +17,8 @@ namespace {
 
 // A dialog, so that the window system ties it to its owner (a transient window above the
 // main window). The customize hint makes the listed decorations the only ones: a minimise
-// box, no maximise box.
+// box, no maximise box. Where Qt draws the frames, which would show a maximise box anyway,
+// the form draws its own (ui/drawnFrame.h).
 constexpr Qt::WindowFlags frameFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                        Qt::WindowCloseButtonHint;
@@ -26,12 +28,13 @@ constexpr Qt::WindowFlags frameFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt
 TModalForm::TModalForm(const FormLayout& layout) : QDialog(ui::mainWindow(), frameFlags) {
     setObjectName(ui::designText(layout.name));
     setWindowTitle(ui::designText(layout.caption));
-    setFixedSize(layout.clientWidth, layout.clientHeight);
+    QWidget& client =
+        ui::fixedSizeClientArea(*this, QSize(layout.clientWidth, layout.clientHeight));
     setFont(ui::designFont(ui::designText(formFont.family), formFont.pixelHeight, formFont.bold));
     paintGray();
     ui::centreFrameOnScreen(*this);
-    ui::buildControls(*this, layout.controls, ui::DesignScale::unscaled());
-    connect(findChild<QPushButton*>(QStringLiteral("btOK"), Qt::FindDirectChildrenOnly),
+    ui::buildControls(client, layout.controls, ui::DesignScale::unscaled());
+    connect(client.findChild<QPushButton*>(QStringLiteral("btOK"), Qt::FindDirectChildrenOnly),
             &QPushButton::clicked, this, &TModalForm::btOKClick);
     if (QWidget* owner = parentWidget())
         owner->installEventFilter(this);

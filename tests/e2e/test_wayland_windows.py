@@ -6,9 +6,10 @@ dialog in charge of the keys; nothing is counted while a dialog is open; once it
 closed, keys reach the name field again; moves over the small ellipse are counted exactly,
 the one that enters the window included; dialogs open where the compositor lets the
 program say; the window is as wide as designed, frame or client area as the compositor
-allows; and the program prints no warnings."""
+allows; the dialogs' controls sit where designed in their client area; where Qt would
+draw their frames, the dialogs show no maximise box and cannot be maximised, and their
+minimise box takes the main window along; and the program prints no warnings."""
 
-import shutil
 import tempfile
 import unittest
 from pathlib import Path
@@ -19,9 +20,10 @@ from vantor_driver import INFO, MAIN, profile
 DIALOG_GRAY = (0x80, 0x80, 0x80)  # the dialogs' background
 ENOUGH_GRAY = INFO.client_size[0] * INFO.client_size[1] // 9 // 2  # of every third pixel
 # Qt's own frame (its "bradient" decoration): a 30 px title bar above the client area and
-# 3 px borders; the middle of the maximise box is 40 px left of the frame's right edge.
+# 3 px borders; the middle of the maximise box is 40 px left of the frame's right edge. The
+# dialogs' own frame has the same size.
 QT_FRAME_BORDER, QT_FRAME_TITLE = 3, 30
-QT_MAXIMISE_BOX_FROM_RIGHT = 40
+QT_MAXIMISE_BOX_FROM_RIGHT, QT_MINIMISE_BOX_FROM_RIGHT = 40, 63
 MAIN_MENU_BAR = 21  # about, with the fonts of these machines
 BARE_ROW = 312  # a row of the main window's client area that crosses no component
 
@@ -62,6 +64,29 @@ def pixel_found(row, target, find, beyond):
     return at // 3
 
 
+def boxes_in_title_bar(shot, dialog):
+    """How many boxes the title bar of Qt's frame, or one of its size, shows above a
+    dialog's client area: the runs of columns that show ink at its right end, right of the
+    caption."""
+    top, right = dialog.top - QT_FRAME_TITLE, dialog.right + QT_FRAME_BORDER
+    inked = [any(shot.pixel(x, y) != driver.WINDOW_GRAY for y in range(top + 4, dialog.top - 4))
+             for x in range(right - 80, right - 4)]
+    return sum(1 for i, ink in enumerate(inked) if ink and not (i and inked[i - 1]))
+
+
+def drawn_over_gray(shot, client, rect, margin=5):
+    """The rectangle, from the client area's corner, that a control meant to fill rect of
+    the client area covers: how far its pixels other than the dialog's gray reach along the
+    rectangle's middle row and column, looked for a few pixels beyond it."""
+    middle_x, middle_y = client.left + rect.centre()[0], client.top + rect.centre()[1]
+    across = [x for x in range(client.left + rect.left - margin, client.left + rect.right + margin)
+              if shot.pixel(x, middle_y) != DIALOG_GRAY]
+    down = [y for y in range(client.top + rect.top - margin, client.top + rect.bottom + margin)
+            if shot.pixel(middle_x, y) != DIALOG_GRAY]
+    return driver.Rect(across[0] - client.left, down[0] - client.top, across[-1] - across[0] + 1,
+                       down[-1] - down[0] + 1)
+
+
 def components_on_screen(origin):
     """The rectangle the main window's components fill, on the screen: inside its client
     area whatever the size of the compositor's frame."""
@@ -93,21 +118,9 @@ def background_points(shot, origin):
             yield point
 
 
-class OnACompositor:
+class OnACompositor(driver.OnWaylandSession):
     """The checks, run under each compositor of driver.COMPOSITORS by a test class of its
     own (below)."""
-
-    compositor = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls._scratch = tempfile.mkdtemp(prefix="vantor-e2e-")
-        cls.session = driver.WaylandSession(cls._scratch, cls.compositor)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
-        shutil.rmtree(cls._scratch, ignore_errors=True)
 
     def setUp(self):
         self.workdir = Path(tempfile.mkdtemp(dir=self._scratch)) / "work"
@@ -255,18 +268,42 @@ class OnACompositor:
         self.assertEqual((gray[run], width), (left, MAIN.outer.width))
         self.assert_quiet()
 
+    def test_the_dialogs_controls_sit_where_designed_in_the_client_area(self):
+        shot = self.open_info()
+        dialog = dialog_client(shot)
+        self.assertEqual((dialog.width, dialog.height), INFO.client_size)
+        for name in ("Image1", "btOK"):
+            self.assertEqual(drawn_over_gray(shot, dialog, INFO.rect(name)), INFO.rect(name), name)
+        self.close_with_escape("Escape closes the dialog")
+        self.assert_quiet()
+
+    def test_the_dialogs_minimise_box_takes_the_main_window_along(self):
+        if not self.compositor.qt_draws_frames:
+            self.skipTest(f"{self.compositor.name} draws the frames")
+        dialog = dialog_client(self.open_info())
+        self.click_at((dialog.right + QT_FRAME_BORDER - QT_MINIMISE_BOX_FROM_RIGHT,
+                       dialog.top - QT_FRAME_TITLE // 2))
+        self.screenshot_where(
+            lambda shot: gray_pixels(shot) < ENOUGH_GRAY
+            and driver.client_origin_on_screen(shot, background=driver.WINDOW_GRAY) is None,
+            "the dialog and the main window are both minimised")
+        self.assert_quiet()
+
     # Qt 6.4's frame draws a maximise box whatever the window's flags say, and maximises the
-    # window when it is clicked, with no way for the program to refuse it: mutter then
-    # throws the dialog to the top-left corner and keeps it there, weston fills the screen
-    # with it. A frame of the program's own would need Qt's private Wayland headers, which
-    # Debian does not ship.
-    @unittest.expectedFailure
+    # window when it is clicked: mutter throws the dialog to the top-left corner, weston and
+    # gnome-shell fill the screen with it. The dialogs draw a frame of their own there.
     def test_the_dialogs_maximise_box_leaves_it_as_it_is(self):
         if not self.compositor.qt_draws_frames:
             self.skipTest(f"{self.compositor.name} draws the frames, with no maximise box")
-        dialog = dialog_client(self.open_info())
-        self.click_at((dialog.right + QT_FRAME_BORDER - QT_MAXIMISE_BOX_FROM_RIGHT,
-                       dialog.top - QT_FRAME_TITLE // 2))
+        shot = self.open_info()
+        dialog = dialog_client(shot)
+        self.assertEqual(boxes_in_title_bar(shot, dialog), 2, "a minimise and a close box")
+        maximise_box = driver.Rect(dialog.right + QT_FRAME_BORDER - QT_MAXIMISE_BOX_FROM_RIGHT - 9,
+                                   dialog.top - QT_FRAME_TITLE + 6, 19, 19)
+        self.assertEqual({shot.pixel(x, y) for x in range(maximise_box.left, maximise_box.right)
+                          for y in range(maximise_box.top, maximise_box.bottom)},
+                         {driver.WINDOW_GRAY}, "no maximise box, only the title bar's colour")
+        self.click_at(maximise_box.centre())
         # Given the time a compositor takes to maximise a window.
         for _ in range(5):
             self.assertEqual(dialog_client(self.session.screenshot()), dialog,

@@ -712,6 +712,9 @@ class Compositor:
     pointer_corner: tuple = None
     # A copy of the binary runs: Debian's carries a file capability a container may refuse.
     plain_copy: str = None
+    # Resizing a window that cannot change size from its top or left edge moves it, by as
+    # much as the edge was to move.
+    resizing_moves_fixed_windows: bool = False
 
 
 # A plain dark desktop, which the windows' gray stands out from as on the other desktops, and
@@ -724,7 +727,8 @@ COMPOSITORS = {
         # weston's headless backend has no input devices at all, so xdotool cannot reach it.
         Compositor("weston", ("weston", "--config={config}", "--backend=x11-backend.so",
                               "--socket={socket}", "--width={width}", "--height={height}",
-                              "--idle-time=0"), config=WESTON_CONFIG, pointer_corner=(0, 0)),
+                              "--idle-time=0"), config=WESTON_CONFIG, pointer_corner=(0, 0),
+                   resizing_moves_fixed_windows=True),
         # GNOME's compositor: no server-side decorations; a dialog said to be modal
         # (gtk_shell1) goes a third of the way down its parent.
         Compositor("mutter", ("mutter", "--nested", "--wayland", "--no-x11",
@@ -876,6 +880,23 @@ class WaylandSession:
 
     def pointer_home(self):
         self.x.pointer_home()
+
+
+class OnWaylandSession:
+    """A mixin for test classes that share one WaylandSession of the class's compositor,
+    with a scratch folder it keeps its logs in."""
+
+    compositor = None  # a row of COMPOSITORS
+
+    @classmethod
+    def setUpClass(cls):
+        cls._scratch = tempfile.mkdtemp(prefix="vantor-e2e-")
+        cls.session = WaylandSession(cls._scratch, cls.compositor)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+        shutil.rmtree(cls._scratch, ignore_errors=True)
 
 
 class EventLog:
