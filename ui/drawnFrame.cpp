@@ -1,5 +1,6 @@
 #include "drawnFrame.h"
 
+#include "errors.h"
 #include "waylandGlobals.h"
 
 #include <QGuiApplication>
@@ -80,7 +81,7 @@ void DrawnFrame::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     pressed_ = boxAt(at);
     if (pressed_ == Box::none && titleGrip().contains(at))
-        window()->windowHandle()->startSystemMove();
+        guarded([this] { window()->windowHandle()->startSystemMove(); });
 }
 
 void DrawnFrame::mouseReleaseEvent(QMouseEvent* event) {
@@ -89,10 +90,12 @@ void DrawnFrame::mouseReleaseEvent(QMouseEvent* event) {
     const Box pressed = std::exchange(pressed_, Box::none);
     if (pressed == Box::none || boxAt(event->position().toPoint()) != pressed)
         return;
-    if (pressed == Box::close)
-        window()->close();
-    else
-        window()->showMinimized();
+    guarded([&] {
+        if (pressed == Box::close)
+            window()->close();
+        else
+            window()->showMinimized();
+    });
 }
 
 // The window passes its activation on to its children.
@@ -102,9 +105,13 @@ bool DrawnFrame::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void DrawnFrame::paintEvent(QPaintEvent*) {
+    guarded([this] { paintFrame(); });
+}
+
 // The frame in the system's colours, which the window's own palette may not have; the
 // client area in the window's background.
-void DrawnFrame::paintEvent(QPaintEvent*) {
+void DrawnFrame::paintFrame() {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette system = QGuiApplication::palette();

@@ -54,6 +54,7 @@ private:
 
     Box boxAt(const QPoint& point) const;
     void paintCaption(QPainter& painter) const;
+    void paintFrame();
     void paintBoxes(QPainter& painter) const;
 
     QWidget& client_;
