@@ -26,12 +26,14 @@ constexpr QRect iconRect{8, 4, 22, 22};
 // title bar above its last 2 px.
 constexpr int captionPixels = 14, captionBand = 28;
 
-} // namespace
-
+// Whether Qt draws the top-level windows' frames itself: on Wayland, where the compositor
+// draws none.
 bool qtDrawsFrames() {
     const WaylandGlobals* globals = waylandGlobals();
     return globals && !globals->compositorDrawsFrames;
 }
+
+} // namespace
 
 QWidget& fixedSizeClientArea(QWidget& window, const QSize& clientSize) {
     if (!qtDrawsFrames()) {

@@ -17,10 +17,6 @@
 
 namespace vantor::ui {
 
-// Whether Qt draws the top-level windows' frames itself: on Wayland, where the compositor
-// draws none.
-bool qtDrawsFrames();
-
 // Fixes the window (a top-level that has not been shown) at a client area of clientSize
 // and returns the widget that is that client area, for the window's contents: where Qt
 // draws the frames, a DrawnFrame's client; elsewhere the window itself.
@@ -38,11 +34,6 @@ public:
 
     QWidget& client() { return client_; }
 
-    // Where the boxes and the title bar's grip are, in the frame's coordinates.
-    QRect closeBox() const;
-    QRect minimiseBox() const;
-    QRect titleGrip() const;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -52,6 +43,10 @@ protected:
 private:
     enum class Box { none, minimise, close };
 
+    // Where the boxes and the title bar's grip are, in the frame's coordinates.
+    QRect closeBox() const;
+    QRect minimiseBox() const;
+    QRect titleGrip() const;
     Box boxAt(const QPoint& point) const;
     void paintCaption(QPainter& painter) const;
     void paintFrame();
