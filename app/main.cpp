@@ -1,12 +1,12 @@
 // Start-up: the application object, the main window, the message loop.
 
-#include "application.h"
+#include "desktop/application.h"
+#include "desktop/firstPaint.h"
+#include "desktop/mainWindow.h"
 #include "fMain.h"
-#include "firstPaint.h"
-#include "mainWindow.h"
 #include "processSetup.h"
-#include "startupError.h"
 #include "qtStartup.h"
+#include "startupError.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "processSetup.h"
 
-#include "descriptorReserve.h"
+#include "desktop/descriptorReserve.h"
 
 #include <csignal>
 

@@ -1,7 +1,7 @@
 #include "startupError.h"
 
-#include "errors.h"
-#include "messageBox.h"
+#include "desktop/errors.h"
+#include "desktop/messageBox.h"
 #include "uUser.h"
 
 #include <QCoreApplication>

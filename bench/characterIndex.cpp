@@ -3,7 +3,7 @@
 // then a question anywhere, and an edit of a few bytes reported to it. Goal: questions and
 // edits cost the same at every size.
 
-#include "characterIndex.h"
+#include "fields/characterIndex.h"
 
 #include <benchmark/benchmark.h>
 

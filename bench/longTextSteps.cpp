@@ -10,7 +10,7 @@
 // Prints one line per step, `step=NAME ms=... rss_mib=...` (resident size after the
 // step), then `peak_rss_mib=... saved_whole=yes|no`.
 
-#include "application.h"
+#include "desktop/application.h"
 #include "fMain.h"
 #include "uUser.h"
 

@@ -2,7 +2,7 @@
 // a device pixel ratio: a full decode scaled down, against a decode at libjpeg's smallest
 // DCT scale covering that size scaled the rest of the way.
 
-#include "jpeg.h"
+#include "windowless/jpeg.h"
 
 #include <QFile>
 #include <QImage>

@@ -2,7 +2,7 @@
 // A dialog's design: its window settings and its layout table (ui/controlTable.h), which
 // its unit holds and TModalForm builds.
 
-#include "controlTable.h"
+#include "forms/controlTable.h"
 
 #include <span>
 #include <string_view>

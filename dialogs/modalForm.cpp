@@ -1,11 +1,11 @@
 #include "modalForm.h"
 
-#include "controlBuilder.h"
-#include "drawnFrame.h"
-#include "framePlacement.h"
-#include "keys.h"
-#include "mainWindow.h"
-#include "waylandModal.h"
+#include "desktop/drawnFrame.h"
+#include "desktop/framePlacement.h"
+#include "desktop/mainWindow.h"
+#include "desktop/waylandModal.h"
+#include "events/keys.h"
+#include "forms/controlBuilder.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // The line that heads both dialogs.
 
-#include "controlTable.h"
+#include "forms/controlTable.h"
 
 namespace vantor {
 

@@ -16,9 +16,9 @@
 
 #include "uUser.h"
 
-#include "keys.h"
-#include "tickTimer.h"
-#include "windowless.h"
+#include "events/keys.h"
+#include "events/tickTimer.h"
+#include "windowless/windowless.h"
 
 #include <QMainWindow>
 

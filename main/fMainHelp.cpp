@@ -3,11 +3,11 @@
 
 #include "fMain.h"
 
+#include "events/tickTimer.h"
 #include "fAdvice.h"
-#include "fInfo.h"
 #include "figures.h"
+#include "fInfo.h"
 #include "meanTime.h"
-#include "tickTimer.h"
 
 namespace vantor {
 namespace {

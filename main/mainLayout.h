@@ -3,7 +3,7 @@
 // above earlier ones; the vocabulary is ui/controlTable.h), its actions and its menus.
 // Positions and sizes are client-area pixels at 96 dpi.
 
-#include "controlTable.h"
+#include "forms/controlTable.h"
 
 #include <span>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "startupError.h"
 
-#include "messageBox.h"
+#include "desktop/messageBox.h"
 #include "uUser.h"
 
 #include <QCoreApplication>

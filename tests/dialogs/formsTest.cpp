@@ -5,7 +5,7 @@
 #include "fAdvice.h"
 #include "fInfo.h"
 
-#include "design.h"
+#include "forms/design.h"
 
 #include <QAccessible>
 #include <QApplication>

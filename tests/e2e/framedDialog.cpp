@@ -5,7 +5,7 @@
 //
 //     framedDialog stock|drawn WIDTH HEIGHT CAPTION
 
-#include "drawnFrame.h"
+#include "desktop/drawnFrame.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -4,7 +4,7 @@
 
 #include "mainFixture.h"
 
-#include "windowless.h"
+#include "windowless/windowless.h"
 
 #include <QAccessible>
 #include <QLineEdit>

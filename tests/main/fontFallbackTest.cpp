@@ -2,9 +2,9 @@
 // still ends before the field it names.
 
 #include "mainFixture.h"
-#include "windowless.h"
+#include "windowless/windowless.h"
 
-#include "design.h"
+#include "forms/design.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

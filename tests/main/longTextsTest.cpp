@@ -4,7 +4,7 @@
 #include "faultInjection.h"
 #include "mainFixture.h"
 
-#include "longTextEdit.h"
+#include "fields/longTextEdit.h"
 
 #include <QAction>
 #include <QFile>

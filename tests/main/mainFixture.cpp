@@ -1,6 +1,6 @@
 #include "mainFixture.h"
 
-#include "design.h"
+#include "forms/design.h"
 
 #include <QApplication>
 #include <QDir>

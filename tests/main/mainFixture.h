@@ -2,10 +2,10 @@
 // A real main window over a temporary working directory holding a chosen profile, with
 // the help timer driven by the test and every message box answered by the fixture.
 
+#include "desktop/messageBox.h"
+#include "events/tickTimer.h"
+#include "fields/figureField.h"
 #include "fMain.h"
-#include "figureField.h"
-#include "messageBox.h"
-#include "tickTimer.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

@@ -3,11 +3,11 @@
 #include "mainFixture.h"
 #include "passwordHash.h"
 
-#include "application.h"
-#include "design.h"
-#include "jpeg.h"
-#include "longTextEdit.h"
-#include "windowless.h"
+#include "desktop/errors.h"
+#include "fields/longTextEdit.h"
+#include "forms/design.h"
+#include "windowless/jpeg.h"
+#include "windowless/windowless.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -395,7 +395,7 @@ void MainWindowTest::failedLoadShowsTheErrorAndGoesOn() {
     trigger(fixture.window(), "actLoad");
     QCOMPARE(fixture.boxes().size(), std::size_t(1));
     QCOMPARE(fixture.boxes().front().text, QStringLiteral("Invalid numeric input."));
-    QCOMPARE(fixture.boxes().front().caption, ui::Application::title());
+    QCOMPARE(fixture.boxes().front().caption, ui::applicationTitle());
     QCOMPARE(fixture.boxes().front().icon, ui::MessageIcon::Error);
     // The fields still show the old record; the record holds what was read before the error.
     QCOMPARE(fixture.fieldTexts(), QStringList({"ann", "", "1", "2", "3", "4", "5", "6"}));

@@ -3,7 +3,7 @@
 // goes on.
 
 #include "childProcess.h"
-#include "messageBox.h"
+#include "desktop/messageBox.h"
 #include "processSetup.h"
 #include "profileFormat.h"
 #include "recordTesting.h"

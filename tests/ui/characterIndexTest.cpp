@@ -2,8 +2,8 @@
 // byteOfPosition from the text's start), over random texts of every shape the fields meet
 // and random edits of them: after every edit, each answer must be the walk's.
 
-#include "characterIndex.h"
-#include "textEncoding.h"
+#include "fields/characterIndex.h"
+#include "fields/textEncoding.h"
 
 #include <QTest>
 

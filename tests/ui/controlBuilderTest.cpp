@@ -1,9 +1,9 @@
 // The builder of every window's controls, on small tables of its own: what it makes of a
 // row, the tab chain it builds from the tab column, and the rows it refuses.
 
-#include "controlBuilder.h"
-#include "longTextEdit.h"
-#include "windowless.h"
+#include "fields/longTextEdit.h"
+#include "forms/controlBuilder.h"
+#include "windowless/windowless.h"
 
 #include <QAction>
 #include <QApplication>

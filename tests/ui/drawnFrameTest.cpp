@@ -3,7 +3,7 @@
 // minimise the window. How it looks and moves beside Qt's own frame is compared on real
 // compositors (tests/e2e/test_drawn_frame.py).
 
-#include "drawnFrame.h"
+#include "desktop/drawnFrame.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,9 +2,9 @@
 // stock read-only QLineEdit showing the same text. Every case does the same to both and
 // compares what the user would see.
 
-#include "figureField.h"
-#include "accessibility.h"
-#include "design.h"
+#include "fields/figureField.h"
+#include "forms/accessibility.h"
+#include "forms/design.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -159,7 +159,7 @@ class FigureFieldTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { vantor::ui::installWindowlessAccessibility(); }
+    void initTestCase() { vantor::ui::installAccessibility(); }
     void looksLikeAStockEdit_data();
     void looksLikeAStockEdit();
     void followsANewPalette();

@@ -1,6 +1,6 @@
 // Work put off until a window's first frame is on screen.
 
-#include "firstPaint.h"
+#include "desktop/firstPaint.h"
 
 #include <QTest>
 

@@ -1,15 +1,15 @@
 // Our layer over Qt: the rules it adds to Qt's own behaviour.
 
-#include "application.h"
-#include "design.h"
-#include "errors.h"
-#include "framePacer.h"
-#include "jpeg.h"
-#include "keys.h"
-#include "messageBox.h"
-#include "tickTimer.h"
+#include "desktop/application.h"
+#include "desktop/errors.h"
+#include "desktop/framePacer.h"
+#include "desktop/messageBox.h"
+#include "events/keys.h"
+#include "events/tickTimer.h"
+#include "forms/design.h"
 #include "uUser.h"
-#include "windowless.h"
+#include "windowless/jpeg.h"
+#include "windowless/windowless.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -148,7 +148,7 @@ void UiTest::guardReportsAndReturns() {
     guarded([] { throw 42; });
     QVERIFY(after);
     QCOMPARE(boxes.size(), std::size_t(2));
-    QCOMPARE(boxes[0].caption, Application::title());
+    QCOMPARE(boxes[0].caption, applicationTitle());
     QCOMPARE(boxes[0].text, QStringLiteral("File access denied."));
     QCOMPARE(boxes[0].icon, MessageIcon::Error);
     QCOMPARE(boxes[1].text, QStringLiteral("Unknown error."));

@@ -18,10 +18,11 @@
 // operations. The fixed seeds run by default; VANTOR_DIFFERENTIAL_SECONDS=N runs random
 // seeds for N seconds, and VANTOR_DIFFERENTIAL_SEED=S replays one.
 
-#include "contextMenu.h"
-#include "editKeys.h"
-#include "longTextEdit.h"
-#include "messageBox.h"
+#include "desktop/messageBox.h"
+#include "fields/contextMenu.h"
+#include "fields/editKeys.h"
+#include "fields/longTextEdit.h"
+#include "forms/accessibility.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -979,9 +980,10 @@ private Q_SLOTS:
     void sameAsAStockEdit();
 };
 
-// Every context menu the cases open tells that the offscreen platform cannot raise it or
-// grab the keyboard for it.
 void LongTextDifferentialTest::initTestCase() {
+    vantor::ui::installAccessibility();
+    // Every context menu the cases open tells that the offscreen platform cannot raise it
+    // or grab the keyboard for it.
     static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
         if (!message.startsWith(QLatin1String("This plugin does not support")))

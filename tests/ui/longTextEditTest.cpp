@@ -1,11 +1,12 @@
 // The long-text field: a text far longer than its window edited at both ends and in
 // between, the bytes checked whole after every edit; the window stays bounded; masking.
 
-#include "contextMenu.h"
-#include "editKeys.h"
+#include "desktop/messageBox.h"
 #include "failingAllocations.h"
-#include "longTextEdit.h"
-#include "messageBox.h"
+#include "fields/contextMenu.h"
+#include "fields/editKeys.h"
+#include "fields/longTextEdit.h"
+#include "forms/accessibility.h"
 #include "typing.h"
 
 #include <QAccessible>
@@ -113,8 +114,9 @@ private Q_SLOTS:
 };
 
 void LongTextEditTest::initTestCase() {
-    // Before the first field exists, whose own handler passes events on to this one.
+    // Before the fields' own handler, which passes events on to this one.
     QAccessible::installUpdateHandler(hear);
+    vantor::ui::installAccessibility();
 }
 
 void LongTextEditTest::editing_data() {

@@ -3,7 +3,7 @@
 // and new texts, with the offsets asked for after every step, before and after the
 // field's window is spliced back into its bytes.
 
-#include "longTextEdit.h"
+#include "fields/longTextEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

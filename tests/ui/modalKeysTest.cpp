@@ -1,7 +1,7 @@
 // Keys the window system sends to a window that an open modal dialog blocks, as Wayland
 // compositors do after a click on that window: they reach the dialog's focused control.
 
-#include "modalKeys.h"
+#include "desktop/modalKeys.h"
 
 #include <QDialog>
 #include <QLineEdit>

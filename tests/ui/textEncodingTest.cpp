@@ -2,8 +2,8 @@
 // what it shows, and that every byte comes back; then edits through the field, which
 // keep the encoding where every character fits it.
 
-#include "longTextEdit.h"
-#include "textEncoding.h"
+#include "fields/longTextEdit.h"
+#include "fields/textEncoding.h"
 #include "typing.h"
 
 #include <QTest>
