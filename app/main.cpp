@@ -7,6 +7,7 @@
 #include "processSetup.h"
 #include "qtStartup.h"
 #include "startupError.h"
+#include "vantorVersion.h"
 
 #include <memory>
 

@@ -1,5 +1,7 @@
 #include "creditLine.h"
 
+#include "vantorVersion.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>

@@ -3,6 +3,7 @@
 
 #include "creditLine.h"
 #include "fInfo.h"
+#include "vantorVersion.h"
 
 #include <QApplication>
 #include <QDialog>
