@@ -20,6 +20,9 @@ QString homeAsTilde(const QString& folder, const QString& home) {
     return folder;
 }
 
+// The profile the program uses: Users.txt in the current directory, as an absolute path.
+QString currentProfileFile() { return QDir::current().absoluteFilePath(QStringLiteral("Users.txt")); }
+
 } // namespace
 
 QString creditLine(const QString& profileFile, const QString& home, const QFontMetrics& metrics,
@@ -27,10 +30,6 @@ QString creditLine(const QString& profileFile, const QString& home, const QFontM
     const QString folder = homeAsTilde(QFileInfo(profileFile).absolutePath(), QDir::cleanPath(home));
     return QStringLiteral("Vantor %1 · profile in\n%2")
         .arg(QStringLiteral(VANTOR_VERSION), metrics.elidedText(folder, Qt::ElideMiddle, width));
-}
-
-QString currentProfileFile() {
-    return QDir::current().absoluteFilePath(QStringLiteral("Users.txt"));
 }
 
 void showCreditLine(QLabel& label) {

@@ -14,9 +14,6 @@ namespace vantor {
 QString creditLine(const QString& profileFile, const QString& home, const QFontMetrics& metrics,
                    int width);
 
-// The profile the program uses: Users.txt in the current directory, as an absolute path.
-QString currentProfileFile();
-
 // Puts the credit line for the current profile into label, at its font and width, with
 // the whole path as its tool tip.
 void showCreditLine(QLabel& label);

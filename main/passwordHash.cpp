@@ -45,14 +45,15 @@ bool hasOwnCosts(const std::string& hash) {
                                           crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0;
 }
 
-} // namespace
-
+// Whether the text is a well-formed Argon2id hash string, of whatever costs.
 bool isPasswordHash(const std::string& text) {
     // needs_rehash parses the string and tells a malformed one (-1) from a hash.
     return text.starts_with(crypto_pwhash_argon2id_STRPREFIX) &&
            crypto_pwhash_str_needs_rehash(text.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
 }
+
+} // namespace
 
 std::string passwordToStore(const std::string& typed, const std::string& stored) {
     if (typed.empty())

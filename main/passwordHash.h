@@ -6,9 +6,6 @@
 
 namespace vantor {
 
-// Whether the text is a well-formed Argon2id hash string, of whatever costs.
-bool isPasswordHash(const std::string& text);
-
 // The value to store for the password typed in the field, given the one stored now: an
 // unchanged stored hash is kept byte for byte, whatever its costs, and so is a hash of the
 // program's own costs that the typed text verifies against (the same password typed

@@ -14,13 +14,14 @@ namespace vantor::ui {
 
 // The title derived from an executable's path: the directory dropped, the name cut at its
 // first '.', the first character kept and every later one lower-cased ("SomeTool.exe" gives
-// "Sometool").
+// "Sometool"). Public for its test; the program asks for applicationTitle().
 QString titleFromExecutablePath(const QString& path);
 
 // The title of this executable; error boxes are captioned with it.
 QString applicationTitle();
 
 // The text of an error's box: its message, with a full stop added unless it has one.
+// Public for its test.
 QString errorBoxText(const std::exception& error);
 
 // The error's class name without namespaces, for the start-up error box.
