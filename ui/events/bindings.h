@@ -1,4 +1,10 @@
 #pragma once
+// ui/events: how the program's handlers meet Qt's events. Bindings of handlers to buttons,
+// actions and events (here), the key codes the handlers reason in (keys.h) and the timer
+// whose ticks the handlers count (tickTimer.h). Its units include Qt, each other and
+// ui/desktop (for the error guard); the windowless controls, the fields and the builder
+// include them.
+//
 // Connecting the program's handlers to Qt. Every binding runs its handler through the
 // error guard, so no handler needs a try block of its own.
 

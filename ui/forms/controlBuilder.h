@@ -1,4 +1,10 @@
 #pragma once
+// ui/forms, the top room of the layer: a window from its layout table. The tables'
+// vocabulary (controlTable.h, plain C++), the design's fonts and sizes on this screen
+// (design.h), buttons that follow their actions (actionLinks.h), the accessible interfaces
+// installed once (accessibility.h) and the one builder (here). Its units may include every
+// other room; only the program's windows include them.
+//
 // The one builder of every window's controls from its layout table (controlTable.h). The
 // windows it builds are readable by screen readers (accessibility.h).
 

@@ -1,4 +1,11 @@
 #pragma once
+// ui/windowless: controls without a window of their own. The controls and the client area
+// that owns and paints them (here), their pictures decoded from JPEG (jpeg.h), the mouse
+// delivered to them with a left press alone capturing (mouseRouter.h), and what screen
+// readers see of them and of the fields they name (windowlessAccessible.h). Its units
+// include Qt, libjpeg, each other, ui/desktop and ui/events; the fields and the builder
+// include them.
+//
 // Windowless controls: shapes, pictures and labels that have no window of their own. They
 // are plain values owned and painted by one host widget, the client area, and they take
 // mouse events by their whole bounding rectangle, never by what is drawn in it. They take
