@@ -73,9 +73,9 @@ void KeyboardTest::enterPressesTheFocusedButton() {
 void KeyboardTest::altWithALetterTypesNothing_data() {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<char>("letter");
-    for (const char* name : {"edName", "edPass"})
+    for (const QString& name : {QStringLiteral("edName"), QStringLiteral("edPass")})
         for (char letter : {'f', 'h', 'o', 'g', 'x'})
-            QTest::addRow("Alt+%c in %s", letter, name) << QString::fromLatin1(name) << letter;
+            QTest::addRow("Alt+%c in %s", letter, qPrintable(name)) << name << letter;
 }
 
 void KeyboardTest::altWithALetterTypesNothing() {
