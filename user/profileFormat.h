@@ -25,6 +25,8 @@ namespace vantor {
 //   that are > 32, then drops the rest of its line. The token is decimal in the signed
 //   32-bit range, or hexadecimal after "$", "x", "X", "0x" or "0X" taken as a 32-bit
 //   pattern; either may have a "+" or "-" in front.
+//   The launcher reads figures by these rules too, to name a bad one
+//   (desktop/vantor-launcher.in); tests/user/figureCases.tsv holds both to the same cases.
 // Raises EInOutError 106 ("Invalid numeric input") at the first token that is not a
 // number: the fields before it hold their new values, it and the later ones their old.
 // Takes the bytes by value: a caller that hands them over lets a long name keep their
