@@ -2,8 +2,8 @@
 every case of CASES (tests/user/figureCases.tsv), the table the program's own reader is
 held to as well: a figure the table refuses is named, with the line its token stands on
 and the token, shown as the launcher shows it; a profile whose figure reads is not
-blamed on a figure. A stand-in program beside a copy
-of the launcher reports "Invalid numeric input" (launcherCopy.py)."""
+blamed on a figure. A stand-in program beside a copy of the launcher reports "Invalid
+numeric input" (launcherCopy.py)."""
 
 import re
 import sys
