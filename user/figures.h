@@ -1,6 +1,7 @@
 #pragma once
 // The record's figures are signed 32-bit counters that wrap around on overflow,
-// 2147483647 + 1 giving -2147483648, as the stored profiles expect.
+// 2147483647 + 1 giving -2147483648, as the stored profiles expect. Includes nothing of
+// the program's own.
 
 #include <cstdint>
 

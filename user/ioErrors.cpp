@@ -1,7 +1,5 @@
 #include "ioErrors.h"
 
-#include "uUser.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
@@ -59,6 +57,10 @@ bool applies(When when, Transfer transfer, bool directoryMissing) {
 }
 
 } // namespace
+
+EInOutError::EInOutError(int errorCode)
+    : std::runtime_error(ioErrorMessage(errorCode)), ErrorCode(errorCode),
+      RaiseAddress(__builtin_return_address(0)) {}
 
 int ioErrorCode(int osError, Transfer transfer, bool directoryMissing) {
     const auto row =

@@ -1,10 +1,31 @@
 #pragma once
-// The codes the program reports for failed loads and saves, and how the operating system's
-// errors map onto them. The codes are the ones the profile's users know from the original
-// platform, so each message means what it says; a raw errno is never passed through
-// (errno 5 would read "File access denied").
+// The error a failed load or save raises, its codes and their messages, and how the
+// operating system's errors map onto them. The codes are the ones the profile's users know
+// from the original platform, so each message means what it says; a raw errno is never
+// passed through (errno 5 would read "File access denied").
+//
+// At the bottom of the record's code: every other unit of it may include this one, and
+// this one includes none of them.
+
+#include <stdexcept>
+#include <string>
 
 namespace vantor {
+
+// The I/O error of a failed load or save. ErrorCode chooses the message:
+//   2 "File not found", 3 (Greek) "invalid file name", 4 "Too many open files",
+//   5 "File access denied", 106 "Invalid numeric input", any other "I/O error <code>".
+class EInOutError : public std::runtime_error {
+public:
+    // Records the address of the code that raised it, for the start-up error box.
+    [[gnu::noinline]] explicit EInOutError(int errorCode);
+
+    int ErrorCode;
+    const void* RaiseAddress;
+};
+
+// The message the program shows for an I/O error code (8-bit text, the Greek one UTF-8).
+std::string ioErrorMessage(int errorCode);
 
 namespace ioCode {
 inline constexpr int fileNotFound = 2;

@@ -1,6 +1,7 @@
 #pragma once
 // How much memory the process may still take, so that a profile too large to hold is
 // refused at once with "out of memory" rather than read until the system kills the program.
+// Includes nothing of the program's own.
 
 #include <cstdint>
 #include <string>

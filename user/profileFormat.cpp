@@ -15,9 +15,9 @@ constexpr char endOfData = '\x1A';
 constexpr std::string_view lineEnd = "\r\n";
 constexpr std::size_t maxTokenLength = 32;
 
-constexpr std::int32_t TUser::*figuresInFileOrder[] = {
-    &TUser::MouseMove, &TUser::MouseDown, &TUser::Keyboard,
-    &TUser::Advise,    &TUser::Help,      &TUser::MeanTime,
+constexpr std::int32_t UserFields::*figuresInFileOrder[] = {
+    &UserFields::MouseMove, &UserFields::MouseDown, &UserFields::Keyboard,
+    &UserFields::Advise,    &UserFields::Help,      &UserFields::MeanTime,
 };
 
 bool isBlank(char byte) {
@@ -147,7 +147,7 @@ bool fitsOnOneLine(std::string_view text) noexcept {
     return text.find('\n') == npos && text.find('\r') == npos && text.find(endOfData) == npos;
 }
 
-void parseProfile(std::string bytes, TUser& user) {
+void parseProfile(std::string bytes, UserFields& user) {
     ProfileReader reader(bytes);
     const Line name = reader.takeLine();
     std::string password = textOf(reader.takeLine());
@@ -170,7 +170,7 @@ void parseProfile(std::string bytes, TUser& user) {
         throw EInOutError(ioCode::invalidNumericInput);
 }
 
-std::array<std::string_view, 2> profilePieces(const TUser& user, std::string& rest) {
+std::array<std::string_view, 2> profilePieces(const UserFields& user, std::string& rest) {
     if (!fitsOnOneLine(user.Name) || !fitsOnOneLine(user.Password))
         throw EInOutError(ioCode::invalidData);
     constexpr std::size_t longestFigureLine = 11 + lineEnd.size(); // "-2147483648" CR LF
@@ -187,7 +187,7 @@ std::array<std::string_view, 2> profilePieces(const TUser& user, std::string& re
     return {user.Name, rest};
 }
 
-std::string formatProfile(const TUser& user) {
+std::string formatProfile(const UserFields& user) {
     std::string rest;
     const auto [name, afterName] = profilePieces(user, rest);
     std::string out;

@@ -1,7 +1,6 @@
 #include "profileLock.h"
 
 #include "ioErrors.h"
-#include "uUser.h"
 
 #include <chrono>
 #include <cstdint>

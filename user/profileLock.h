@@ -1,5 +1,6 @@
 #pragma once
-// How running copies of the program take turns at saving the same profile.
+// How running copies of the program take turns at saving the same profile. Part of the
+// file on disk (profileStore.h): stands on storeSupport.h and ioErrors.h alone.
 
 #include "storeSupport.h"
 

@@ -5,7 +5,6 @@
 #include "profileLock.h"
 #include "profileTarget.h"
 #include "storeSupport.h"
-#include "uUser.h"
 
 #include <algorithm>
 #include <cerrno>

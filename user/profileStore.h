@@ -3,6 +3,10 @@
 // Their system calls go through the seam in systemCalls.h, which names the few that do
 // not. Both raise EInOutError with
 // the codes of ioErrors.h and leave no descriptor open; none is inherited by children.
+//
+// Bytes only: knows nothing of the record (uUser.h) nor of its format (profileFormat.h).
+// Its code is in profileStore.cpp, the turns between copies (profileLock.h), the target's
+// path (profileTarget.h) and what they share (storeSupport.h).
 
 #include <span>
 #include <string>

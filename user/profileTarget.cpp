@@ -1,7 +1,6 @@
 #include "profileTarget.h"
 
 #include "ioErrors.h"
-#include "uUser.h"
 
 #include <fcntl.h>
 #include <unistd.h>

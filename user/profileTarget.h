@@ -1,5 +1,6 @@
 #pragma once
-// Where a save goes: the file a profile's path finally names, its links followed.
+// Where a save goes: the file a profile's path finally names, its links followed. Part
+// of the file on disk (profileStore.h): stands on storeSupport.h and ioErrors.h alone.
 
 #include "storeSupport.h"
 

@@ -1,7 +1,6 @@
 #include "storeSupport.h"
 
 #include "ioErrors.h"
-#include "uUser.h"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -1,6 +1,7 @@
 #pragma once
-// What the profile file's code (profileStore.cpp, profileLock.cpp) shares: calls through
-// the seam, owned descriptors, the file a save replaces, and the errors it raises.
+// What the profile file's code (profileStore.cpp, profileLock.cpp, profileTarget.cpp)
+// shares: calls through the seam, owned descriptors, the file a save replaces, and the
+// errors it raises. Stands on the seam (systemCalls.h) and the codes (ioErrors.h) alone.
 
 #include "systemCalls.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 // The seam between the profile file's code (profileStore.cpp) and the operating system.
+// Includes nothing of the program's own.
 //
 // Loading and saving make every system call on the profile through the table that
 // systemCalls() returns, so that a test can stand in for any of them: fail the k-th write

@@ -8,10 +8,6 @@
 
 namespace vantor {
 
-EInOutError::EInOutError(int errorCode)
-    : std::runtime_error(ioErrorMessage(errorCode)), ErrorCode(errorCode),
-      RaiseAddress(__builtin_return_address(0)) {}
-
 bool loadReplacedTexts(const EInOutError& error) noexcept {
     return error.ErrorCode == ioCode::invalidNumericInput;
 }

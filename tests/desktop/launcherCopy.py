@@ -1,6 +1,7 @@
 """A copy of the launcher beside a stand-in for the program that reports "Invalid numeric
 input" (106) and fails its start, for the Python checks of the launcher's explanations
-(tests/desktop/test_figureScan.py, bench/launcherExplain.py)."""
+(tests/desktop/test_figureScan.py, tests/desktop/test_figureCases.py,
+bench/launcherExplain.py)."""
 
 import os
 import subprocess

@@ -103,6 +103,9 @@ explained() {
         fail "$what: the printed command did not move the profile aside: $command"
     rm "$profile.damaged"
 }
+# Which single tokens are bad figures, and the line and text named for them, are held to
+# the reader's own cases (test_figureCases.py); the cases here are about several figures
+# and how the explanation reads.
 # A bad figure on each of the six figure lines is named by its own line.
 figures=(1 2 3 4 5 6)
 for line in 3 4 5 6 7 8; do
@@ -114,14 +117,10 @@ done
 explained "a figure after a blank line" 106 '\r\n\r\n1\r\n\r\n2\r\n3\r\nzz\r\n' 'holds, at line 7, "zz"'
 explained "blank lines before the sixth figure" 106 '\r\n\r\n1\r\n2\r\n3\r\n4\r\n5\r\n\r\n\r\n\t \r\nq\r\n' \
     'holds, at line 11, "q"'
-explained "beyond 32 bits" 106 '\r\n\r\n2147483648\r\n' 'holds, at line 3, "2147483648"'
 explained "below 32 bits" 106 '\r\n\r\n-2147483648\r\n-2147483649\r\n' 'holds, at line 4, "-2147483649"'
 explained "hexadecimal beyond 32 bits" 106 '\r\n\r\n-2147483648\r\n$7fffffff\r\n0x00000001\r\n$100000000\r\n' \
     'holds, at line 6, "$100000000"'
 explained "a prefix alone" 106 '\r\n\r\n0\r\n0x\r\n' 'holds, at line 4, "0x"'
-explained "a token cut at 32 bytes" 106 "\r\n\r\n1$(printf '%040d' 0)9\r\n" \
-    "holds, at line 3, \"1$(printf '%031d' 0)\""
-explained "a sign alone" 106 '\r\n\r\n-\r\n' 'holds, at line 3, "-"'
 explained "a long name before the bad figure" 106 "$(head -c 100000 /dev/zero | tr '\0' n)\r\npw\r\n+\r\n" \
     'holds, at line 3, "+"'
 # Bytes of the file that are not printable reach the terminal only as \xNN: C1 controls

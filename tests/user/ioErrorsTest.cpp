@@ -1,7 +1,6 @@
 // The codes and messages of failed loads and saves.
 
 #include "ioErrors.h"
-#include "uUser.h"
 
 #include <QTest>
 

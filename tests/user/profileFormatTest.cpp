@@ -4,8 +4,10 @@
 #include "profileFormat.h"
 #include "recordTesting.h"
 
+#include <QFile>
 #include <QTest>
 
+#include <charconv>
 #include <climits>
 #include <random>
 
@@ -24,9 +26,35 @@ TUser oldRecord() {
 
 constexpr int noError = 0;
 
-// A name and password line, then `figureLines` where the figures go.
-QByteArray withFigureLines(std::string_view figureLines) {
-    return bytesOf("ann\r\npw\r\n"s + std::string(figureLines));
+// Appends the byte that exactly two hexadecimal digits write.
+bool appendHexByte(QByteArray& bytes, const QByteArray& digits) {
+    unsigned char byte = 0;
+    const char* const end = digits.constData() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.constData(), end, byte, 16);
+    if (digits.size() != 2 || error != std::errc{} || stop != end)
+        return false;
+    bytes += char(byte);
+    return true;
+}
+
+// The bytes a case of figureCases.tsv writes as `written`, by the escapes its header names.
+QByteArray unescaped(const QByteArray& written, int line) {
+    static const QByteArray escapes = "rnt\\", escaped = "\r\n\t\\";
+    QByteArray bytes;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const char next = i + 1 < written.size() ? written[i + 1] : '\0';
+        if (written[i] != '\\') {
+            bytes += written[i];
+        } else if (const qsizetype escape = escapes.indexOf(next); escape >= 0) {
+            bytes += escaped[escape];
+            i += 1;
+        } else if (next == 'x' && appendHexByte(bytes, written.mid(i + 2, 2))) {
+            i += 3;
+        } else {
+            qFatal("figureCases.tsv, line %d: a bad escape", line);
+        }
+    }
+    return bytes;
 }
 
 } // namespace
@@ -37,8 +65,8 @@ class ProfileFormatTest : public QObject {
 private Q_SLOTS:
     void readsLinesAndFigures_data();
     void readsLinesAndFigures();
-    void readsFigureToken_data();
-    void readsFigureToken();
+    void readsFigureCases_data();
+    void readsFigureCases();
     void writesExactBytes_data();
     void writesExactBytes();
     void refusesTextsTheFileCannotHold_data();
@@ -109,14 +137,10 @@ void ProfileFormatTest::readsLinesAndFigures_data() {
     row("blank line before a figure shifts the rest",
         "ann\r\npw\r\n\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n",
         makeUser("ann", "pw", {1, 2, 3, 4, 5, 6}));
-    row("blanks, tabs and control bytes before a figure skipped",
-        "ann\r\npw\r\n \t\x01\r\x1F\r\n  42\r\n", makeUser("ann", "pw", {42}));
     row("end of data while skipping to a figure", "ann\r\npw\r\n7\r\n  \r\n\t",
         makeUser("ann", "pw", {7}));
     row("token cut after 32 bytes, the rest dropped with the line",
         "ann\r\npw\r\n" + std::string(32, '0') + "7\r\n5\r\n", makeUser("ann", "pw", {0, 5}));
-    row("32-byte token read whole", "ann\r\npw\r\n" + std::string(30, '0') + "12\r\n",
-        makeUser("ann", "pw", {12}));
 
     row("letters for the first figure", "ann\r\npw\r\nabc\r\n3\r\n",
         makeUser("ann", "pw", {91, 92, 93, 94, 95, 96}), vantor::ioCode::invalidNumericInput);
@@ -144,75 +168,44 @@ void ProfileFormatTest::readsLinesAndFigures() {
     QCOMPARE(user, expected);
 }
 
-void ProfileFormatTest::readsFigureToken_data() {
-    QTest::addColumn<QByteArray>("token");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<int>("value");
+// The cases the launcher's check for a bad figure must agree with as well.
+void ProfileFormatTest::readsFigureCases_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<int>("figure");
 
-    const auto number = [](const char* token, int value) {
-        QTest::newRow(token) << QByteArray(token) << true << value;
-    };
-    const auto invalid = [](const char* name, const char* token) {
-        QTest::newRow(name) << QByteArray(token) << false << 0;
-    };
-
-    number("0", 0);
-    number("-0", 0);
-    number("+7", 7);
-    number("0010", 10);
-    number("2147483647", INT_MAX);
-    number("-2147483648", INT_MIN);
-    number("+2147483647", INT_MAX);
-    number("$7fffffff", INT_MAX);
-    number("$FFFFFFFF", -1);
-    number("-$FFFFFFFF", 1);
-    number("$80000000", INT_MIN);
-    number("-$80000000", INT_MIN);
-    number("x1f", 31);
-    number("X1F", 31);
-    number("0x10", 16);
-    number("0X10", 16);
-    number("+0x10", 16);
-    number("-x10", -16);
-    number("$000000001", 1);
-    number("$00000000ffffffff", -1);
-
-    invalid("decimal just above the range", "2147483648");
-    invalid("decimal just below the range", "-2147483649");
-    invalid("decimal far beyond the range", "99999999999999999999999999999999");
-    invalid("hexadecimal beyond 32 bits", "$100000000");
-    invalid("letters", "abc");
-    invalid("digits then letters", "12abc");
-    invalid("decimal point", "1.5");
-    invalid("exponent", "1e3");
-    invalid("bad hexadecimal digit", "$1G");
-    invalid("decimal digits with a hexadecimal letter", "1f");
-    invalid("sign only", "-");
-    invalid("plus only", "+");
-    invalid("prefix only", "$");
-    invalid("0x only", "0x");
-    invalid("sign and prefix only", "-$");
-    invalid("sign after prefix", "$-1");
-    invalid("two signs", "--1");
-    invalid("trailing sign", "1-");
-    invalid("two prefixes", "0x$1");
-    invalid("byte above 127", "1\xB2");
+    QFile table(QStringLiteral(FIGURE_CASES));
+    if (!table.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", FIGURE_CASES);
+    int line = 0;
+    while (!table.atEnd()) {
+        QByteArray row = table.readLine();
+        if (row.endsWith('\n'))
+            row.chop(1);
+        ++line;
+        if (row.isEmpty() || row.startsWith('#'))
+            continue;
+        const QList<QByteArray> columns = row.split('\t');
+        bool isNumber = false;
+        const int figure = columns.value(2).toInt(&isNumber);
+        if (columns.size() != 3 || (!isNumber && columns[2] != "refused"))
+            qFatal("figureCases.tsv, line %d: not a case", line);
+        QTest::newRow(columns[0].constData()) << unescaped(columns[1], line) << isNumber << figure;
+    }
 }
 
-void ProfileFormatTest::readsFigureToken() {
-    QFETCH(QByteArray, token);
-    QFETCH(bool, valid);
-    QFETCH(int, value);
+void ProfileFormatTest::readsFigureCases() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, reads);
+    QFETCH(int, figure);
 
     TUser user = oldRecord();
-    const QByteArray bytes = withFigureLines(vantor::test::viewOf(token + "\r\n5\r\n"));
-    if (valid) {
-        vantor::parseProfile(bytes.toStdString(), user);
-        QCOMPARE(user.MouseMove, value);
-        QCOMPARE(user.MouseDown, 5);
+    const std::string profile = "ann\r\npw\r\n" + bytes.toStdString();
+    if (reads) {
+        vantor::parseProfile(profile, user);
+        QCOMPARE(user, makeUser("ann", "pw", {figure}));
     } else {
-        QVERIFY_THROWS_EXCEPTION(vantor::EInOutError,
-                                 vantor::parseProfile(bytes.toStdString(), user));
+        QVERIFY_THROWS_EXCEPTION(vantor::EInOutError, vantor::parseProfile(profile, user));
         QCOMPARE(user, makeUser("ann", "pw", {91, 92, 93, 94, 95, 96}));
     }
 }
