@@ -80,9 +80,10 @@ void FigureField::showFigure(std::int32_t figure) {
     const QString before = QAccessible::isActive() ? text() : QString();
     std::array<char, longestFigure> digits{};
     const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), figure).ptr;
+    const ShownFigure was = shown_;
     // Nothing changes before the glyphs are there, so a failure leaves the old figure shown.
-    const FigureRun run = painter_.runOf({digits.data(), written});
-    const ShownFigure was = std::exchange(shown_, ShownFigure{run, run.count, run.count});
+    shown_.run = painter_.runOf({digits.data(), written});
+    shown_.cursor = shown_.anchor = shown_.run.count;
     figure_ = figure;
     text_.reset();
     painter_.repaintChange(was, shown_);

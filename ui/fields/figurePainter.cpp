@@ -26,11 +26,10 @@ FigurePainter::FigurePainter(QWidget& field) : field_(field) {}
 
 FigurePainter::~FigurePainter() = default;
 
-FigureRun FigurePainter::runOf(std::string_view figure) const { return glyphs().runOf(figure); }
-
 void FigurePainter::repaintChange(const ShownFigure& before, const ShownFigure& now) {
     layout_.reset();
-    if (paintsGlyphsAlone(before) && paintsGlyphsAlone(now))
+    // The one before was painted in the same direction.
+    if (paintsGlyphsAlone(now) && !before.hasSelection() && fits(before.run.width))
         updatePart(changedPart(before.run, now.run));
     else
         field_.update();

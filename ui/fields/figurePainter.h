@@ -40,7 +40,7 @@ public:
     ~FigurePainter();
 
     // The figure as glyphs in the field's font. Throws where they cannot be had.
-    FigureRun runOf(std::string_view figure) const;
+    FigureRun runOf(std::string_view figure) const { return glyphs().runOf(figure); }
     // Told of each new figure before anything else is asked: asks for the repaint that
     // showing `now` instead of `before` needs, only the part where their glyphs differ when
     // the glyphs alone were and are the whole picture.
