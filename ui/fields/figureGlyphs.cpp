@@ -103,8 +103,8 @@ FigureRun FigureGlyphs::runOf(std::string_view figure) const {
     return run;
 }
 
-std::array<std::array<qint16, 64>, figureCharacters> FigureCells::unmade() {
-    std::array<std::array<qint16, 64>, figureCharacters> none{};
+FigureCells::Slots FigureCells::unmade() {
+    Slots none{};
     for (auto& character : none)
         character.fill(-1);
     return none;
@@ -121,17 +121,17 @@ const FigureCell& FigureCells::cell(int character, int sixtyFourths) {
 
 // The character drawn alone on the paper at the fractions of a pixel, cut to its ink.
 FigureCell FigureCells::draw(int character, int sixtyFourths) const {
-    const QFontMetrics metrics(glyphs_.font());
+    const QFontMetrics metrics(glyphs_.font_);
     const int ratio = look_.ratio;
     constexpr int margin = 4; // device pixels around where any ink could land
     const int ascent = metrics.ascent() * ratio;
-    QImage probe(qCeil(glyphs_.advance(character) * ratio) + 2 * margin + 1,
+    QImage probe(qCeil(glyphs_.advance_[character] * ratio) + 2 * margin + 1,
                  (metrics.ascent() + metrics.descent()) * ratio + 2 * margin, look_.format);
     probe.setDevicePixelRatio(ratio);
     probe.fill(look_.paper);
     QPainter painter(&probe);
     painter.setPen(QColor::fromRgba(look_.ink));
-    const quint32 glyph = glyphs_.glyph(character);
+    const quint32 glyph = glyphs_.index_[character];
     const QPointF origin;
     QGlyphRun run;
     run.setRawFont(glyphs_.rawFont());

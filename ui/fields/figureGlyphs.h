@@ -1,6 +1,7 @@
 #pragma once
 // What makes a figure cheap to show: its characters' glyphs in a font, measured once, and
 // each character kept drawn as a small picture of its ink, copied where it is needed.
+// It needs Qt alone.
 
 #include <QFont>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QRect>
+#include <QString>
 
 #include <array>
 #include <deque>
@@ -15,11 +17,9 @@
 
 namespace vantor::ui {
 
-// A figure's characters: the ten digits and the minus sign.
-inline constexpr int figureCharacters = 11;
 inline constexpr int longestFigure = 11; // "-2147483648"
 
-// Which of the figure characters c is, 0 to 10.
+// Which of the figure characters, the ten digits and the minus sign, c is: 0 to 10.
 int figureCharacterIndex(char c);
 
 // A figure as glyphs side by side, from where its line starts.
@@ -29,6 +29,8 @@ struct FigureRun {
     std::array<QPointF, longestFigure> positions{};
     int count = 0;
     qreal width = 0;
+
+    QString text() const { return QString::fromLatin1(characters.data(), count); }
 };
 
 // The glyph of each figure character in a font, how far it advances, where its ink lies
@@ -39,10 +41,7 @@ public:
 
     FigureRun runOf(std::string_view figure) const;
 
-    const QFont& font() const { return font_; }
     const QRawFont& rawFont() const { return raw_; }
-    quint32 glyph(int character) const { return index_[character]; }
-    qreal advance(int character) const { return advance_[character]; }
     // Where the character's ink starts and ends, from where its glyph is put.
     qreal inkLeft(int character) const { return inkLeft_[character]; }
     qreal inkRight(int character) const { return inkRight_[character]; }
@@ -51,6 +50,10 @@ public:
     qreal lowestInk() const { return lowestInk_; }
 
 private:
+    friend class FigureCells; // draws each character alone from its glyph and advance
+
+    static constexpr int figureCharacters = 11; // the ten digits and the minus sign
+
     void measureKerning();
     qreal kerning(int left, int right) const;
 
@@ -101,9 +104,10 @@ private:
     Look look_;
     std::deque<FigureCell> made_; // keeps its cells in place as it grows
     // Where each character's cell at each 64th is in made_; -1: not made yet.
-    std::array<std::array<qint16, 64>, figureCharacters> slots_ = unmade();
+    using Slots = std::array<std::array<qint16, 64>, FigureGlyphs::figureCharacters>;
+    Slots slots_ = unmade();
 
-    static std::array<std::array<qint16, 64>, figureCharacters> unmade();
+    static Slots unmade();
 };
 
 } // namespace vantor::ui
