@@ -633,6 +633,13 @@ void LongTextEditTest::wordsAcrossTheWindow_data() {
             << (masked ? text : QByteArray("y")) << 0;
         QTest::newRow(mode + "Ctrl+Shift+Left, typed over") << masked << Keys{{Qt::Key_End, none}, {Qt::Key_Left, none}, {Qt::Key_Left, none}, {Qt::Key_Left, ctrl | shift}, {Qt::Key_Z, none}}
             << (masked ? QByteArray("z y") : QByteArray("x z y")) << (masked ? 1 : 3);
+        // A selection the caret's word step takes back to its anchor is gone: Ctrl+Delete
+        // then takes the character after the caret, as QLineEdit's does; Ctrl+Backspace
+        // takes nothing.
+        QTest::newRow(mode + "Ctrl+Shift+Left, Ctrl+Delete") << masked << Keys{{Qt::Key_End, none}, {Qt::Key_Left, none}, {Qt::Key_Left, ctrl | shift}, {Qt::Key_Delete, ctrl}}
+            << text.chopped(1) << size - 1;
+        QTest::newRow(mode + "Ctrl+Shift+Right, Ctrl+Backspace") << masked << Keys{{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, ctrl | shift}, {Qt::Key_Backspace, ctrl}}
+            << (masked ? text.mid(2) : text) << (masked ? 0 : 2);
     }
 }
 

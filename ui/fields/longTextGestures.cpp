@@ -169,7 +169,11 @@ bool LongTextEdit::handledAsWholeWord(QKeyEvent& event) {
         // QLineEdit extends the selection by the word, then deletes what is selected.
         replaceBytes(std::min(anchor, target), std::max(anchor, target), {});
     } else {
-        showWindowAround(target, std::nullopt); // nothing left selected: only the caret moves
+        // Nothing is left selected: QLineEdit's Ctrl+Delete goes on to delete the
+        // character after the caret, its Ctrl+Backspace deletes nothing.
+        showWindowAround(target, std::nullopt);
+        if (forward)
+            del();
     }
     return true;
 }
