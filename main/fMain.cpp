@@ -150,12 +150,10 @@ template <class Widget> Widget& TfrmMain::component(std::string_view name) const
 }
 
 void TfrmMain::LoadUser() {
-    // The load may replace the texts and then fail; the fields keep showing the old ones,
-    // and the next refresh decodes the record anew.
-    textsShown_ = false;
     // Fields that read the record's texts in place take them over rather than copy them,
-    // so that a long name is not held three times while the new one is read, and give
-    // back what a failed load left unreplaced.
+    // so that a long name is not held three times while the new one is read. A failed
+    // load gets back what it left unreplaced; where it replaced the texts, the fields keep
+    // showing the old ones until the next refresh shows the record's.
     const bool nameTaken = edName->takeBytesFrom(User.Name);
     const bool passwordTaken = edPass->takeBytesFrom(User.Password);
     const auto giveBackTexts = [&] {
@@ -178,27 +176,14 @@ void TfrmMain::LoadUser() {
 }
 
 void TfrmMain::ShowUser() {
-    showText(*edName, User.Name);
-    showText(*edPass, User.Password);
-    textsShown_ = true;
+    edName->readInPlace(User.Name);
+    edPass->readInPlace(User.Password);
     edMouseMove->showFigure(User.MouseMove);
     edMouseDown->showFigure(User.MouseDown);
     edKeyboard->showFigure(User.Keyboard);
     edAdvise->showFigure(User.Advise);
     edHelp->showFigure(User.Help);
     edMeanTime->showFigure(User.MeanTime);
-}
-
-// A field that still shows the record's text is left alone, as an equal text is, so its
-// cursor stays where it was; comparing the bytes is needed only after an edit or a load,
-// and once found equal they need no comparing until the next edit.
-void TfrmMain::showText(ui::LongTextEdit& field, const std::string& bytes) {
-    if (textsShown_ && !field.isEdited())
-        return;
-    if (field.bytes() == bytes)
-        field.sameAs(bytes);
-    else
-        field.showInPlace(bytes);
 }
 
 void TfrmMain::SaveUser() {
@@ -217,7 +202,6 @@ void TfrmMain::SaveUser() {
         edPass->takeBytesFrom(User.Password);
         User.Password = std::move(password);
     }
-    textsShown_ = false;
     User.SaveToFile(profileFileName);
 }
 

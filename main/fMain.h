@@ -100,8 +100,6 @@ private:
     QPushButton* btnClear = nullptr;
     ui::WindowlessControl* Shape = nullptr;
     ui::WindowlessControl* SmallShape = nullptr;
-    void showText(ui::LongTextEdit& field, const std::string& bytes);
-    bool textsShown_ = false; // false after the record's texts changed without a refresh
 };
 
 } // namespace vantor

@@ -268,7 +268,7 @@ void LongTextEditTest::setTextReplacesTheWholeText() {
 void LongTextEditTest::bytesReadInPlace() {
     const std::string source = longText(true).toStdString();
     LongTextEdit field;
-    field.showInPlace(source);
+    field.readInPlace(source);
     QCOMPARE(&field.bytes(), &source);
     QTest::keyClick(&field, Qt::Key_Home);
     vantor::testing::type(field, QStringLiteral("é"));
@@ -276,9 +276,11 @@ void LongTextEditTest::bytesReadInPlace() {
     QVERIFY(field.bytes() == "\xe9" + source);
     QVERIFY(source == longText(true).toStdString());
     const std::string saved = field.bytes();
-    field.sameAs(saved);
+    const std::size_t caret = field.cursorByte();
+    field.readInPlace(saved);
     QVERIFY(!field.isEdited());
     QCOMPARE(&field.bytes(), &saved);
+    QCOMPARE(field.cursorByte(), caret); // an equal text is not shown anew
 }
 
 // The bytes change hands without a copy: the buffer the field shows is the one it took,
@@ -288,7 +290,7 @@ void LongTextEditTest::bytesTakenOverAndGivenBack() {
     std::string record = original;
     const void* const buffer = bufferOf(record);
     LongTextEdit field;
-    field.showInPlace(record);
+    field.readInPlace(record);
     QTest::keyClick(&field, Qt::Key_Home);
     const QString shown = field.text();
 
@@ -631,6 +633,13 @@ void LongTextEditTest::wordsAcrossTheWindow_data() {
             << (masked ? text : QByteArray("y")) << 0;
         QTest::newRow(mode + "Ctrl+Shift+Left, typed over") << masked << Keys{{Qt::Key_End, none}, {Qt::Key_Left, none}, {Qt::Key_Left, none}, {Qt::Key_Left, ctrl | shift}, {Qt::Key_Z, none}}
             << (masked ? QByteArray("z y") : QByteArray("x z y")) << (masked ? 1 : 3);
+        // A selection the caret's word step takes back to its anchor is gone: Ctrl+Delete
+        // then takes the character after the caret, as QLineEdit's does; Ctrl+Backspace
+        // takes nothing.
+        QTest::newRow(mode + "Ctrl+Shift+Left, Ctrl+Delete") << masked << Keys{{Qt::Key_End, none}, {Qt::Key_Left, none}, {Qt::Key_Left, ctrl | shift}, {Qt::Key_Delete, ctrl}}
+            << text.chopped(1) << size - 1;
+        QTest::newRow(mode + "Ctrl+Shift+Right, Ctrl+Backspace") << masked << Keys{{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, ctrl | shift}, {Qt::Key_Backspace, ctrl}}
+            << (masked ? text.mid(2) : text) << (masked ? 0 : 2);
     }
 }
 
@@ -856,7 +865,7 @@ void LongTextEditTest::allocationFailureWhileEditing() {
     std::vector<MessageBoxRequest> boxes;
     const ScopedMessageBoxHook answer([&](const MessageBoxRequest& box) { boxes.push_back(box); });
     LongTextEdit field;
-    field.showInPlace(source);
+    field.readInPlace(source);
     QTest::keyClick(&field, Qt::Key_Home);
     {
         const vantor::testing::FailingAllocations pressure(source.size() / 2);

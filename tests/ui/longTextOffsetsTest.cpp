@@ -132,7 +132,7 @@ void LongTextOffsetsTest::offsetsAreTheWholeTextWalks() {
         const auto selected = field.selectedCharacters();
         const qsizetype count = field.characterCount();
         const std::string_view bytes = field.bytes();
-        const TextEncoding encoding = field.encoding();
+        const TextEncoding encoding = encodingOf(bytes);
         const auto walked = [&](std::size_t byte) {
             return decodedLength(bytes.substr(0, byte), encoding);
         };
@@ -151,7 +151,7 @@ void LongTextOffsetsTest::offsetsAreTheWholeTextWalks() {
         const qsizetype target = steps.below(static_cast<int>(count) + 1);
         if (steps.below(4) == 0) {
             field.selectCharacters(target, target);
-            QVERIFY2(field.cursorByte() == byteOfPosition(field.bytes(), target, field.encoding()),
+            QVERIFY2(field.cursorByte() == byteOfPosition(field.bytes(), target, encodingOf(field.bytes())),
                      where);
         }
     }

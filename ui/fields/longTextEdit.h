@@ -1,10 +1,17 @@
 #pragma once
 // A line edit for a text of any length whose cost does not grow with the text. The text
-// is bytes in the encoding it came in (textEncoding.h), read in place from their owner
-// until the first edit, or held once by the field; the QLineEdit
-// underneath holds only a window of a few KiB around the cursor, so layout, painting and
-// the cursor blink cost the same for a name of 64 MiB as for one of 4 KiB. A text that
-// fits the window is the QLineEdit's whole text and behaves exactly as a plain QLineEdit.
+// is bytes in the encoding it came in (textEncoding.h); the QLineEdit underneath holds
+// only a window of a few KiB around the cursor, so layout, painting and the cursor blink
+// cost the same for a name of 64 MiB as for one of 4 KiB. A text that fits the window is
+// the QLineEdit's whole text and behaves exactly as a plain QLineEdit.
+//
+// The bytes have one owner at a time. Either a string of the caller's owns them, a
+// record's name say, and the field reads them there in place: after readInPlace() and
+// giveBytesTo(). The caller keeps that string alive, and leaves it as it is until
+// takeBytesFrom() has made the field their owner. Or the field owns them, in a string of
+// its own: after setBytes(), setText() or takeBytesFrom(), and from the first edit on,
+// which copies bytes read in place rather than change them. bytes() is the whole text,
+// wherever it is.
 //
 // For a longer text the window follows the cursor: the user's edits change the window,
 // which is spliced back into the bytes when it moves and whenever bytes() is asked for.
@@ -30,7 +37,7 @@
 //   a redo that leaves QLineEdit with a selection from nowhere or the caret beyond the
 //   text is mended at once, so that no edit leaves half a character.
 //
-// Every handler runs through the error guard (errors.h): an allocation failure while
+// Every handler runs through the error guard (desktop/errors.h): an allocation failure while
 // editing shows the error box and leaves the bytes read in place as they were.
 //
 // setText() and clear() replace the whole text; insert(), undo() and the other editing
@@ -57,34 +64,21 @@ public:
 
     explicit LongTextEdit(QWidget* parent = nullptr);
 
-    // Shows a copy of the bytes, decoded as textEncoding.h says, with the cursor at the end.
-    void setBytes(std::string_view bytes);
-    // The same, reading the bytes in place instead of copying them until the text is
-    // edited, setBytes() or showInPlace() is called again, or takeBytesFrom(). Meanwhile
-    // the caller keeps them alive and unchanged.
-    void showInPlace(const std::string& bytes);
-    // The bytes read in place are about to change: the field keeps them as its own. When
-    // it reads them from `owner`, it takes over their buffer, leaving `owner` empty, and
-    // returns true; bytes read from elsewhere are copied.
+    // Shows `owner`'s bytes, read in place. A text equal to them stays as it is, with its
+    // cursor, selection and undo history, and counts as unedited from now on; any other is
+    // shown anew, decoded as textEncoding.h says, with the cursor at the end.
+    void readInPlace(const std::string& owner);
+    // Makes the field the bytes' owner, so that `owner` may change: it takes over
+    // `owner`'s buffer, leaving `owner` empty, when it reads the bytes there (true), and
+    // copies bytes read elsewhere (false). The text stays as it is.
     bool takeBytesFrom(std::string& owner);
-    // The reverse: the field's bytes move into `owner`, whose old contents go, and it
-    // reads them there in place. The text stays as it is, edited or not.
+    // The bytes move into `owner`, whose old contents go, and the field reads them there.
+    // The text stays as it is, edited or not.
     void giveBytesTo(std::string& owner);
     // The whole text: the bytes given, where nothing was edited; edited text in the
     // encoding the bytes were in where every character has a byte there and those bytes
     // read back as the same characters, else UTF-8.
     const std::string& bytes();
-    TextEncoding encoding() const { return encoding_; }
-    // Whether the text changed since it was set or found the same, by the user or through
-    // setText().
-    bool isEdited() const { return edited_; }
-    // The text is found equal to these bytes: it counts as unedited, and the field reads
-    // them in place as after showInPlace().
-    void sameAs(const std::string& bytes);
-
-    // The whole text's cursor and selection as byte offsets into bytes().
-    std::size_t cursorByte();
-    std::optional<std::size_t> anchorByte(); // empty: nothing selected
 
     // The whole text in characters (UTF-16 positions), decoded on demand, for the
     // accessible text interface (longTextAccessible.cpp). Offsets are found through a
@@ -102,7 +96,18 @@ public:
     // The standard context menu, its commands acting on the whole text.
     QMenu* createWholeTextContextMenu();
 
+    // For tests, which set texts and check the whole text's state through these.
+    // Shows a copy of the bytes, which the field owns, as readInPlace() shows a new text.
+    void setBytes(std::string_view bytes);
+    // Whether the text changed since it was set or found equal to its owner's bytes, by
+    // the user or through setText().
+    bool isEdited() const { return edited_; }
+    // The whole text's cursor and selection as byte offsets into bytes().
+    std::size_t cursorByte();
+    std::optional<std::size_t> anchorByte(); // empty: nothing selected
+
 protected:
+    // The user's gestures, in longTextGestures.cpp.
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -114,10 +119,31 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    const std::string& held() const { return inPlace_ ? *inPlace_ : own_; }
-    std::string& owned(); // the bytes to change, copied first if read in place
+    // The bytes, their encoding and the window over them (longTextEdit.cpp).
+    const std::string& committedBytes() const { return owner_ ? *owner_ : ownBytes_; }
+    std::string& bytesToChange(); // the field's own, copied first from an owner's
+    void startReadingIn(const std::string& owner);
+    void ownNewBytes(std::string bytes);
     void showNewText();
-    bool coversWholeText() const { return begin_ == 0 && end_ == held().size(); }
+    void settleEncoding();
+    void becomeUtf8();
+    void returnToWindows1252();
+    // The field's own bytes become the given UTF-8 text, its window the given byte range.
+    void takeAsUtf8(std::string whole, std::size_t begin, std::size_t end);
+    void onTextChanged();
+    void commitWindow();
+    bool coversWholeText() const { return begin_ == 0 && end_ == committedBytes().size(); }
+    enum class Window { Follow, New }; // New: a new text, whose window is set up anew
+    void showWindowAround(std::size_t cursor, std::optional<std::size_t> anchor, Window window = Window::Follow);
+    void followCursor();
+    void replaceBytes(std::size_t from, std::size_t to, const QString& text);
+    std::size_t byteOfCharacter(qsizetype position);
+    std::size_t byteAt(int position) const;
+    int positionOf(std::size_t byte) const;
+    std::optional<std::pair<std::size_t, std::size_t>> selectedBytes();
+    bool selectionLeavesWindow() const { return farAnchor_.has_value(); }
+
+    // The user's keys, clicks and menu commands on the whole text (longTextGestures.cpp).
     bool handledAsWholeText(QKeyEvent& event);
     bool handledAsWholeWord(QKeyEvent& event);
     std::size_t wordBoundary(bool forward);
@@ -129,33 +155,17 @@ private:
     void mendUndoneState();
     void stepThroughHistory(void (QLineEdit::*step)());
     void selectWholeCharacterToDelete(const QKeyEvent& event);
-    void settleEncoding();
-    void becomeUtf8();
-    void returnToWindows1252();
-    // The field's own copy becomes the given UTF-8 text, its window the given byte range.
-    void takeAsUtf8(std::string whole, std::size_t begin, std::size_t end);
-    void onTextChanged();
-    void commitWindow();
-    enum class Window { Follow, New }; // New: a new text, whose window is set up anew
-    void showWindowAround(std::size_t cursor, std::optional<std::size_t> anchor, Window window = Window::Follow);
-    void followCursor();
     void moveToEnd(bool toStart, bool selecting);
     void selectWholeText();
     void replaceSelection(const QString& text);
-    void replaceBytes(std::size_t from, std::size_t to, const QString& text);
-    std::size_t byteOfCharacter(qsizetype position);
     void copySelection();
     void cutSelection();
     void pasteClipboard();
-    std::size_t byteAt(int position) const;
-    int positionOf(std::size_t byte) const;
-    std::optional<std::pair<std::size_t, std::size_t>> selectedBytes();
-    bool selectionLeavesWindow() const { return farAnchor_.has_value(); }
 
-    std::string own_;
-    const std::string* inPlace_ = nullptr; // the bytes, when read in place
+    std::string ownBytes_;
+    const std::string* owner_ = nullptr; // the caller's string the bytes are read in
     TextEncoding encoding_ = TextEncoding::Utf8;
-    TextEncoding readIn_ = TextEncoding::Utf8; // the encoding the text was shown in
+    TextEncoding givenEncoding_ = TextEncoding::Utf8; // the one the text came in
     std::size_t begin_ = 0, end_ = 0; // the window's bytes
     QString windowText_;              // the window as it was decoded
     std::optional<std::size_t> farAnchor_; // a selection's anchor outside the window

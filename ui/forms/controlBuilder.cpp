@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -132,8 +131,6 @@ private:
     void addTextEdit(const ControlRow& row) {
         auto* edit = place(row, new LongTextEdit(&host_));
         edit->setEchoMode(row.settings.masked ? QLineEdit::Password : QLineEdit::Normal);
-        // Qt would cut a longer name at 32767 characters, and the next save with it.
-        edit->setMaxLength(std::numeric_limits<int>::max());
         setUpField(row, *edit, [edit] { return edit->createWholeTextContextMenu(); });
     }
 
