@@ -1,4 +1,14 @@
 #pragma once
+// ui/fields: the text fields. The long-text field (here; its gestures in
+// longTextGestures.cpp) with its screen readers' interface (longTextAccessible.h), the
+// character offsets it finds in long texts (characterIndex.h) and the texts' encodings
+// (textEncoding.h); the figure fields (figureField.h), painted by their painter on the
+// style's panel from glyphs kept drawn (figurePainter.h, figurePanel.h, figureGlyphs.h),
+// with their screen readers' interface (figureFieldAccessible.h); and what every edit
+// shares: its editing keys and its context menu (editKeys.h, contextMenu.h). Its units
+// include Qt, each other, ui/desktop, ui/events and ui/windowless (a field's windowless
+// label); the builder includes them.
+//
 // A line edit for a text of any length whose cost does not grow with the text. The text
 // is bytes in the encoding it came in (textEncoding.h); the QLineEdit underneath holds
 // only a window of a few KiB around the cursor, so layout, painting and the cursor blink
