@@ -1,5 +1,5 @@
 #pragma once
-// A dialog's design: its window settings and its layout table (ui/controlTable.h), which
+// A dialog's design: its window settings and its layout table (ui/forms/controlTable.h), which
 // its unit holds and TModalForm builds.
 
 #include "forms/controlTable.h"

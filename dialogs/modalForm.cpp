@@ -18,7 +18,7 @@ namespace {
 // A dialog, so that the window system ties it to its owner (a transient window above the
 // main window). The customize hint makes the listed decorations the only ones: a minimise
 // box, no maximise box. Where Qt draws the frames, which would show a maximise box anyway,
-// the form draws its own (ui/drawnFrame.h).
+// the form draws its own (ui/desktop/drawnFrame.h).
 constexpr Qt::WindowFlags frameFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                        Qt::WindowCloseButtonHint;
@@ -79,7 +79,7 @@ void TModalForm::showEvent(QShowEvent* event) {
 // A compositor that gives the keyboard to the main window while the dialog is open (kwin,
 // when the main window is clicked) is asked to give it back, so that its frames show the
 // dialog as the active window again. Keys typed meanwhile reach the dialog anyway
-// (ui/modalKeys.h).
+// (ui/desktop/modalKeys.h).
 void TModalForm::askBackTheKeyboard(QWindow* focused) {
     if (focused && isVisible() && QGuiApplication::modalWindow() == windowHandle() &&
         focused != windowHandle() && focused->type() != Qt::Popup)

@@ -2,7 +2,7 @@
 // What the info and advice dialogs share: a window of fixed size with a system menu and a
 // minimise box but no maximise box, its frame centred on the screen, above the main window
 // and minimised and restored with it, modal also in the Wayland compositor's eyes where it
-// can be told (ui/waylandModal.h), gray, built from its layout table; a key preview that
+// can be told (ui/desktop/waylandModal.h), gray, built from its layout table; a key preview that
 // closes it on Enter or Escape whichever control has the focus; and one showing per object,
 // freed however the showing ends.
 

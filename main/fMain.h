@@ -11,7 +11,7 @@
 //   (fMain.cpp), and the typed name and password into the record only through SaveUser.
 // - Counting handlers (fMainCounting.cpp) and help timing (fMainHelp.cpp) change the
 //   figures and then refresh, except where a comment says otherwise.
-// - Every handler runs through the error guard of ui/errors.h: an I/O error of Load or
+// - Every handler runs through the error guard of ui/desktop/errors.h: an I/O error of Load or
 //   Save ends the handler and is shown in a box; the program goes on.
 
 #include "uUser.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's design: its settings, its components in creation order (later ones
-// above earlier ones; the vocabulary is ui/controlTable.h), its actions and its menus.
+// above earlier ones; the vocabulary is ui/forms/controlTable.h), its actions and its menus.
 // Positions and sizes are client-area pixels at 96 dpi.
 
 #include "forms/controlTable.h"

@@ -1,6 +1,6 @@
 // A bare fixed-size dialog in one of two frames, for comparing them from outside: "stock",
 // the window system's frame (Qt's own where it draws the frames), or "drawn", the frame the
-// program's dialogs get there (ui/drawnFrame.h). It reports on standard output what the
+// program's dialogs get there (ui/desktop/drawnFrame.h). It reports on standard output what the
 // comparison cannot see on the screen: "shown", then "closed" when the dialog closes.
 //
 //     framedDialog stock|drawn WIDTH HEIGHT CAPTION

@@ -3,7 +3,7 @@
 // (later rows lie above earlier ones), reading like the design: name, kind, left, top,
 // width, height, caption or linked action, tab stop, settings. Positions and sizes are
 // client-area pixels at 96 dpi; texts are UTF-8. Plain C++, so that tools without Qt can
-// aim where a window draws; ui/controlBuilder.h makes the controls.
+// aim where a window draws; ui/forms/controlBuilder.h makes the controls.
 
 #include <optional>
 #include <span>
@@ -12,15 +12,15 @@
 namespace vantor::ui {
 
 enum class ControlKind {
-    // Windowless controls of the client area (ui/windowless.h): they take the mouse by
+    // Windowless controls of the client area (ui/windowless/windowless.h): they take the mouse by
     // their whole rectangle and never the focus.
     Label,   // sized to its caption; the row's size is a guide
     Picture, // a JPEG stretched to fill the control
     Shape,   // a hollow ellipse outline
     // Widgets.
     Button,
-    TextEdit,     // a text of any length (ui/longTextEdit.h)
-    FigureEdit,   // a read-only figure (ui/figureField.h)
+    TextEdit,     // a text of any length (ui/fields/longTextEdit.h)
+    FigureEdit,   // a read-only figure (ui/fields/figureField.h)
     WrappedLabel, // fixed size, word-wrapped, transparent, text from the top
     Bitmap,       // a picture of any format Qt reads, stretched to fill the control
     Memo,         // editable lines wrapping at its width, no scroll bars
