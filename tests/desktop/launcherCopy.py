@@ -4,6 +4,7 @@ input" (106) and fails its start, for the Python checks of the launcher's explan
 bench/launcherExplain.py)."""
 
 import os
+import re
 import subprocess
 from pathlib import Path
 
@@ -34,3 +35,10 @@ def explain(launcher, profile, run_under=()):
     environment = dict(os.environ, XDG_DATA_HOME=str(profile.parent.parent), QT_QPA_PLATFORM="offscreen")
     return subprocess.run([*run_under, str(launcher)], env=environment, stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE, check=False, timeout=900).stderr
+
+
+def named_figure(launcher, profile):
+    """(line, shown token) of the figure LAUNCHER blames for PROFILE, or None."""
+    text = explain(launcher, profile).decode("ascii")
+    named = re.search(r' holds, at line ([0-9]+), "(.*)", which is not a number', text)
+    return (int(named.group(1)), named.group(2)) if named else None

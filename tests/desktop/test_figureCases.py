@@ -10,7 +10,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from launcherCopy import copy_launcher, explain
+from launcherCopy import copy_launcher, named_figure
 
 ESCAPE = re.compile(rb"\\(?:([rnt\\])|x([0-9A-Fa-f]{2})|(.?))", re.S)
 ESCAPED = {b"r": b"\r", b"n": b"\n", b"t": b"\t", b"\\": b"\\"}
@@ -45,13 +45,6 @@ def refused_figure(figure):
     blanks, token = re.match(rb"([\x00-\x20]*)([\x21-\xff]{0,32})", figure).groups()
     shown = re.sub(rb"[^\x21-\x7e]", lambda byte: b"\\x%02x" % byte[0][0], token)
     return 3 + blanks.count(b"\n"), shown.decode("ascii")
-
-
-def named_figure(launcher, profile):
-    """(line, shown token) the launcher names for PROFILE, or None."""
-    text = explain(launcher, profile).decode("ascii")
-    named = re.search(r' holds, at line ([0-9]+), "(.*)", which is not a number', text)
-    return (int(named.group(1)), named.group(2)) if named else None
 
 
 def main():

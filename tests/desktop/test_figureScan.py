@@ -12,7 +12,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from launcherCopy import copy_launcher, explain
+from launcherCopy import copy_launcher, named_figure
 
 GOOD = [b"0", b"7", b"-1", b"+12", b"2147483647", b"-2147483648", b"0002147483647", b"$7fffffff",
         b"$ffffffff", b"x1F", b"X0", b"0X00000000ff", b"-$80000000", b"+" + b"0" * 31 + b"9"]
@@ -40,12 +40,6 @@ def random_profile(rng):
     return body
 
 
-def named_line(launcher, profile):
-    text = explain(launcher, profile).decode("ascii")
-    marker = " holds, at line "
-    return text.split(marker, 1)[1].split(",", 1)[0] if marker in text else "none"
-
-
 def main():
     launcher_source, figure_line_of = Path(sys.argv[1]), sys.argv[2]
     rng = random.Random(int(os.environ.get("FIGURE_SCAN_SEED", "20270101")))
@@ -57,7 +51,8 @@ def main():
             profile.write_bytes(contents)
             expected = subprocess.run([figure_line_of, str(profile)], capture_output=True, text=True,
                                       check=True).stdout.strip()
-            named = named_line(launcher, profile)
+            figure = named_figure(launcher, profile)
+            named = str(figure[0]) if figure else "none"
             if named != expected:
                 sys.exit(f"case {case}: the launcher names line {named}, the program's reader "
                          f"refuses line {expected}: {contents!r}")

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace vantor::ui {
 namespace {
@@ -188,11 +189,7 @@ void LongTextEdit::becomeUtf8() {
     const std::size_t begin = utf8Offset(begin_), end = utf8Offset(end_);
     if (farAnchor_)
         farAnchor_ = utf8Offset(*farAnchor_);
-    takeAsUtf8(toUtf8(all, encoding_), begin, end);
-}
-
-void LongTextEdit::takeAsUtf8(std::string whole, std::size_t begin, std::size_t end) {
-    ownNewBytes(std::move(whole));
+    ownNewBytes(toUtf8(all, encoding_));
     begin_ = begin;
     end_ = end;
     encoding_ = TextEncoding::Utf8;
@@ -221,21 +218,26 @@ void LongTextEdit::commitWindow() {
     const QString shown = text();
     if (shown == windowText_)
         return;
-    if (std::optional<std::string> piece = encode(shown, encoding_)) {
-        bytesToChange().replace(begin_, end_ - begin_, *piece);
-        characterIndex_.replaced(committedBytes(), begin_, end_ - begin_, piece->size());
-        end_ = begin_ + piece->size();
-    } else {
-        // A character the code page lacks: the whole text becomes UTF-8.
-        const std::string_view all = committedBytes();
-        std::string whole = toUtf8(all.substr(0, begin_), encoding_);
-        const std::size_t begin = whole.size();
-        whole += *encode(shown, TextEncoding::Utf8);
-        const std::size_t end = whole.size();
-        whole += toUtf8(all.substr(end_), encoding_);
-        takeAsUtf8(std::move(whole), begin, end);
-    }
+    std::tie(begin_, end_) = splice(begin_, end_, shown);
     windowText_ = shown;
+}
+
+std::pair<std::size_t, std::size_t> LongTextEdit::splice(std::size_t from, std::size_t to, const QString& text) {
+    if (std::optional<std::string> piece = encode(text, encoding_)) {
+        bytesToChange().replace(from, to - from, *piece);
+        characterIndex_.replaced(committedBytes(), from, to - from, piece->size());
+        return {from, from + piece->size()};
+    }
+    // A character the code page lacks.
+    const std::string_view all = committedBytes();
+    std::string whole = toUtf8(all.substr(0, from), encoding_);
+    const std::size_t begin = whole.size();
+    whole += *encode(text, TextEncoding::Utf8);
+    const std::size_t end = whole.size();
+    whole += toUtf8(all.substr(to), encoding_);
+    ownNewBytes(std::move(whole));
+    encoding_ = TextEncoding::Utf8;
+    return {begin, end};
 }
 
 std::size_t LongTextEdit::byteAt(int position) const {
@@ -330,20 +332,7 @@ void LongTextEdit::replaceBytes(std::size_t from, std::size_t to, const QString&
     if (isReadOnly())
         return;
     commitWindow();
-    std::size_t after = 0;
-    if (std::optional<std::string> piece = encode(text, encoding_)) {
-        bytesToChange().replace(from, to - from, *piece);
-        characterIndex_.replaced(committedBytes(), from, to - from, piece->size());
-        after = from + piece->size();
-    } else {
-        const std::string_view all = committedBytes();
-        std::string whole = toUtf8(all.substr(0, from), encoding_);
-        whole += *encode(text, TextEncoding::Utf8);
-        after = whole.size();
-        whole += toUtf8(all.substr(to), encoding_);
-        ownNewBytes(std::move(whole));
-        encoding_ = TextEncoding::Utf8;
-    }
+    const std::size_t after = splice(from, to, text).second;
     edited_ = true;
     showWindowAround(after, std::nullopt);
 }

@@ -61,6 +61,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 class QMenu;
 
@@ -138,10 +139,11 @@ private:
     void settleEncoding();
     void becomeUtf8();
     void returnToWindows1252();
-    // The field's own bytes become the given UTF-8 text, its window the given byte range.
-    void takeAsUtf8(std::string whole, std::size_t begin, std::size_t end);
     void onTextChanged();
     void commitWindow();
+    // Bytes [from, to) become the text: in the bytes' encoding where it has every character
+    // of the text, else the whole text becomes UTF-8. Returns where the new piece lies.
+    std::pair<std::size_t, std::size_t> splice(std::size_t from, std::size_t to, const QString& text);
     bool coversWholeText() const { return begin_ == 0 && end_ == committedBytes().size(); }
     enum class Window { Follow, New }; // New: a new text, whose window is set up anew
     void showWindowAround(std::size_t cursor, std::optional<std::size_t> anchor, Window window = Window::Follow);
