@@ -40,14 +40,10 @@ framed_dialog = None
 
 CLIENT = (501, 215)
 CAPTION = "Vantor Info"
-# Qt's frame, measured on its screenshots: 3 px borders and a 30 px title bar, boxes of
-# 19 px, 6 px below the frame's top, the close box's right edge 8 px in from the frame's,
-# 23 px from one box to the next.
-BORDER, TITLE = 3, 30
-OUTER = driver.Rect(0, 0, CLIENT[0] + 2 * BORDER, CLIENT[1] + TITLE + BORDER)
-CLOSE_BOX = driver.Rect(OUTER.width - 26, 6, 19, 19)
-MAXIMISE_BOX = driver.Rect(CLOSE_BOX.left - 23, 6, 19, 19)
-MINIMISE_BOX = driver.Rect(CLOSE_BOX.left - 46, 6, 19, 19)
+# Qt's frame (vantor_driver.QT_FRAME_BORDER and the rest), in its own coordinates.
+BORDER, TITLE = driver.QT_FRAME_BORDER, driver.QT_FRAME_TITLE
+OUTER = driver.qt_frame_around(driver.Rect(BORDER, TITLE, *CLIENT))
+CLOSE_BOX, MAXIMISE_BOX, MINIMISE_BOX = (driver.qt_frame_box(OUTER, box) for box in driver.QT_FRAME_BOXES)
 # Qt's frame starts a resize from its top and left 4 px.
 RESIZE_FROM_TOP_LEFT = 4
 FIXED_SEEDS = range(1, 17)

@@ -15,15 +15,10 @@ import unittest
 from pathlib import Path
 
 import vantor_driver as driver
-from vantor_driver import INFO, MAIN, profile
+from vantor_driver import INFO, MAIN, QT_FRAME_BORDER, QT_FRAME_TITLE, profile
 
 DIALOG_GRAY = (0x80, 0x80, 0x80)  # the dialogs' background
 ENOUGH_GRAY = INFO.client_size[0] * INFO.client_size[1] // 9 // 2  # of every third pixel
-# Qt's own frame (its "bradient" decoration): a 30 px title bar above the client area and
-# 3 px borders; the middle of the maximise box is 40 px left of the frame's right edge. The
-# dialogs' own frame has the same size.
-QT_FRAME_BORDER, QT_FRAME_TITLE = 3, 30
-QT_MAXIMISE_BOX_FROM_RIGHT, QT_MINIMISE_BOX_FROM_RIGHT = 40, 63
 MAIN_MENU_BAR = 21  # about, with the fonts of these machines
 BARE_ROW = 312  # a row of the main window's client area that crosses no component
 
@@ -281,8 +276,7 @@ class OnACompositor(driver.OnWaylandSession):
         if not self.compositor.qt_draws_frames:
             self.skipTest(f"{self.compositor.name} draws the frames")
         dialog = dialog_client(self.open_info())
-        self.click_at((dialog.right + QT_FRAME_BORDER - QT_MINIMISE_BOX_FROM_RIGHT,
-                       dialog.top - QT_FRAME_TITLE // 2))
+        self.click_at(driver.qt_frame_box(driver.qt_frame_around(dialog), "minimise").centre())
         self.screenshot_where(
             lambda shot: gray_pixels(shot) < ENOUGH_GRAY
             and driver.client_origin_on_screen(shot, background=driver.WINDOW_GRAY) is None,
@@ -298,8 +292,7 @@ class OnACompositor(driver.OnWaylandSession):
         shot = self.open_info()
         dialog = dialog_client(shot)
         self.assertEqual(boxes_in_title_bar(shot, dialog), 2, "a minimise and a close box")
-        maximise_box = driver.Rect(dialog.right + QT_FRAME_BORDER - QT_MAXIMISE_BOX_FROM_RIGHT - 9,
-                                   dialog.top - QT_FRAME_TITLE + 6, 19, 19)
+        maximise_box = driver.qt_frame_box(driver.qt_frame_around(dialog), "maximise")
         self.assertEqual({shot.pixel(x, y) for x in range(maximise_box.left, maximise_box.right)
                           for y in range(maximise_box.top, maximise_box.bottom)},
                          {driver.WINDOW_GRAY}, "no maximise box, only the title bar's colour")

@@ -717,6 +717,25 @@ class Compositor:
     resizing_moves_fixed_windows: bool = False
 
 
+# Qt 6.4's own frame, where it draws one (its "bradient" decoration), as measured on its
+# screenshots: 3 px borders and a 30 px title bar; boxes of 19 px, 6 px below the frame's
+# top, 23 px from one to the next, the close box's left edge 26 px in from the frame's
+# right edge. The dialogs' own frame has the same size and boxes.
+QT_FRAME_BORDER, QT_FRAME_TITLE = 3, 30
+QT_FRAME_BOXES = ("close", "maximise", "minimise")  # from the right
+
+
+def qt_frame_around(client):
+    """The Rect of Qt's frame around the Rect of a client area."""
+    return Rect(client.left - QT_FRAME_BORDER, client.top - QT_FRAME_TITLE,
+                client.width + 2 * QT_FRAME_BORDER, client.height + QT_FRAME_TITLE + QT_FRAME_BORDER)
+
+
+def qt_frame_box(frame, box):
+    """Where Qt's frame, the Rect frame, shows the box named box."""
+    return Rect(frame.right - 26 - 23 * QT_FRAME_BOXES.index(box), frame.top + 6, 19, 19)
+
+
 # A plain dark desktop, which the windows' gray stands out from as on the other desktops, and
 # no panel. No fade-out on closing: weston gives the keyboard back to the window below only
 # once a closed window has faded out, some 1 s later, and drops the keys typed meanwhile.
